@@ -1,0 +1,88 @@
+#pragma once
+
+#include "tr.h"
+
+#include <stdexcept>
+
+/*
+ * The core's failures. Every kind carries a translatable text; what() gives
+ * its Russian rendering as UTF-8.
+ */
+class BasicException : public std::runtime_error
+{
+public:
+    explicit BasicException(const tr::Tr &text)
+        : std::runtime_error(text.ru().toStdString())
+        , m_tr(text)
+    {
+    }
+    explicit BasicException(const QString &text)
+        : BasicException(tr::Tr(QStringLiteral("undefined"), text))
+    {
+    }
+
+    const tr::Tr &tr() const { return m_tr; }
+
+private:
+    tr::Tr m_tr;
+};
+
+class DocumentException : public BasicException
+{
+public:
+    using BasicException::BasicException;
+};
+
+class BarcodeNotFoundException : public DocumentException
+{
+public:
+    using DocumentException::DocumentException;
+};
+
+class CanceledByUser : public BasicException
+{
+public:
+    using BasicException::BasicException;
+};
+
+class ValutException : public BasicException
+{
+public:
+    using BasicException::BasicException;
+};
+
+class ActionException : public BasicException
+{
+public:
+    using BasicException::BasicException;
+};
+
+class ActionFail : public ActionException
+{
+public:
+    using ActionException::ActionException;
+};
+
+// A dialog that nobody answered in time, or that the far side cancelled.
+class InactivityTimeout : public ActionException
+{
+public:
+    using ActionException::ActionException;
+};
+
+namespace control {
+
+class ActionNotFoundException : public BasicException
+{
+public:
+    using BasicException::BasicException;
+};
+
+} // namespace control
+
+// A device driver's failure; not one of the core's own kinds.
+class DriverException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};

@@ -1,0 +1,86 @@
+#include "dialog.h"
+
+#include "activitynotifier.h"
+#include "finally.h"
+#include "singleton.h"
+
+#include <QEventLoop>
+#include <QPointer>
+
+namespace {
+
+struct Pending
+{
+    int id = 0;
+    bool answered = false;
+    core::BasicDialog::Result result;
+    QEventLoop *loop = nullptr; // not owned: lives on the waiting frame
+};
+
+int g_lastDialogId = 0;
+QList<Pending *> g_pending; // innermost last
+
+} // namespace
+
+void Dialog::showMessage(MessageType type, const tr::Tr &text, bool customer)
+{
+    exec(77, {{QStringLiteral("message"), QVariant::fromValue(text)},
+              {QStringLiteral("type"), int(type)},
+              {QStringLiteral("customer"), customer}});
+}
+
+void Dialog::showInfo(const tr::Tr &text, bool customer) { showMessage(Message, text, customer); }
+void Dialog::showError(const tr::Tr &text, bool customer) { showMessage(Error, text, customer); }
+void Dialog::showNotice(const tr::Tr &text, bool customer) { showMessage(Warning, text, customer); }
+
+bool Dialog::showChoice(const tr::Tr &question, bool customer)
+{
+    const auto result = exec(78, {{QStringLiteral("message"), QVariant::fromValue(question)},
+                                  {QStringLiteral("customer"), customer}});
+    return !result.canceled() && result.getData().toBool();
+}
+
+core::BasicDialog::Result Dialog::exec(int code, const QVariantMap &arguments)
+{
+    Pending pending;
+    pending.id = ++g_lastDialogId;
+    g_pending.append(&pending);
+    const Finally unlist([&pending] { g_pending.removeOne(&pending); });
+
+    QVariantMap args = arguments;
+    args.insert(QStringLiteral("dialogId"), pending.id);
+    Singleton<ActivityNotifier>::getInstance()->dispatch(Event(code, args));
+
+    // The answer may have come while the event was being handled (a listener
+    // that ran the answer action itself); only wait when it has not.
+    if (!pending.answered) {
+        QEventLoop loop;
+        pending.loop = &loop;
+        loop.exec();
+        pending.loop = nullptr;
+    }
+    return pending.result;
+}
+
+bool Dialog::answer(const core::BasicDialog::Result &result)
+{
+    for (int i = g_pending.size() - 1; i >= 0; --i) {
+        Pending *p = g_pending.at(i);
+        if (p->answered)
+            continue;
+        p->answered = true;
+        p->result = result;
+        if (p->loop)
+            p->loop->quit();
+        return true;
+    }
+    return false;
+}
+
+QList<int> Dialog::pendingDialogs()
+{
+    QList<int> ids;
+    for (const Pending *p : g_pending)
+        ids.append(p->id);
+    return ids;
+}

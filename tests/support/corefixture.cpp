@@ -1,0 +1,66 @@
+#include "corefixture.h"
+
+#include <actionqueuecontroller.h>
+#include <activitynotifier.h>
+#include <config.h>
+#include <contextmanager.h>
+#include <coreextensions.h>
+#include <dialog.h>
+#include <mockfactory.h>
+#include <services.h>
+#include <session.h>
+#include <singleton.h>
+#include <tr.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace testsupport {
+
+CoreSandbox::CoreSandbox()
+    : m_previousRoot(qgetenv("TAVRO_ROOT"))
+    , m_hadRoot(qEnvironmentVariableIsSet("TAVRO_ROOT"))
+{
+    qputenv("TAVRO_ROOT", m_root.path().toUtf8());
+    resetCore();
+    QObject::connect(Singleton<ActionQueueController>::getInstance(), &ActionQueueController::hasAction,
+                     Singleton<ContextManager>::getInstance(), &ContextManager::onHasAction,
+                     Qt::QueuedConnection);
+}
+
+CoreSandbox::~CoreSandbox()
+{
+    resetCore();
+    if (m_hadRoot)
+        qputenv("TAVRO_ROOT", m_previousRoot);
+    else
+        qunsetenv("TAVRO_ROOT");
+}
+
+void CoreSandbox::writeHostFile(const QString &hostPath, const QByteArray &text) const
+{
+    const QString path = m_root.path() + hostPath;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+}
+
+void CoreSandbox::resetCore()
+{
+    Singleton<ActionQueueController>::reset();
+    Singleton<ContextManager>::reset();
+    Singleton<ActivityNotifier>::reset();
+    Singleton<CoreExtensions>::reset();
+    Singleton<Session>::reset();
+    Singleton<Config>::reset();
+    Singleton<DocumentFacade>::reset();
+    Singleton<AuthenticationManager>::reset();
+    Singleton<PluginManager>::reset();
+    Singleton<hw::HardwareManager>::reset();
+    Config::clearAdditionalPaths();
+    MockFactory<Dialog>::reset();
+    tr::Tr::clearTranslations();
+}
+
+} // namespace testsupport

@@ -1,0 +1,12 @@
+// The main() of every test program: a QCoreApplication for the event loops
+// that the code under test runs, then GoogleTest.
+#include <QCoreApplication>
+
+#include <gmock/gmock.h>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
