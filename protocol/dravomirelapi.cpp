@@ -1,0 +1,268 @@
+// The front-end client's channel, event stream and the two ways of calling
+// the front-end (result calls and dialog calls).
+#include "dravomirelapi.h"
+
+#include <basicexception.h>
+#include <config.h>
+#include <log4qt/logger.h>
+#include <singleton.h>
+#include <tr.h>
+
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+const int kEventMetaType = qRegisterMetaType<mirel::Event>("mirel::Event");
+
+const QString kAnyTypeUrlPrefix = QStringLiteral("type.googleapis.com/");
+
+// The front-end's root certificate authority, trusted unless the setting
+// "DravoMirel:rootCertificate" names another one.
+const char kBuiltInRootCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBzzCCAXWgAwIBAgIUa+n0GEYCXJ5zgtZc5kjBGGgimGkwCgYIKoZIzj0EAwIw
+NTEOMAwGA1UECgwFRHJhdm8xIzAhBgNVBAMMGkRyYXZvIE1pcmVsIGZyb250LWVu
+ZCByb290MB4XDTI2MTIxNDA1NTUwOFoXDTQ2MTIwOTA1NTUwOFowNTEOMAwGA1UE
+CgwFRHJhdm8xIzAhBgNVBAMMGkRyYXZvIE1pcmVsIGZyb250LWVuZCByb290MFkw
+EwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAExJ5M8gs8RM/SDnaLcc8jpEbtT/f/OhKF
+mqHAwHzGmW1ZMwAbQzp/cvykiVm158C7Y7MXLNrRvPViw275ngUlRKNjMGEwHQYD
+VR0OBBYEFOmf7k2b+Ik/P2c8cS/fSCOXEWreMB8GA1UdIwQYMBaAFOmf7k2b+Ik/
+P2c8cS/fSCOXEWreMA8GA1UdEwEB/wQFMAMBAf8wDgYDVR0PAQH/BAQDAgEGMAoG
+CCqGSM49BAMCA0gAMEUCIQCSBK/0wiI6s21mlC88xqRUhkXkHDHNkaVQzAXgJlxK
+bAIgV3corqBs2TW2xS6ZahZ19hbT+zk73JY2ejmTAaLNQiA=
+-----END CERTIFICATE-----
+)";
+
+// Stands in for a root file that cannot be read. gRPC would take an empty
+// text as "trust the system's authorities"; this one trusts nobody.
+const char kNoRootCertificate[] = "no certificate";
+
+} // namespace
+
+// One dialog call whose RPC runs on a pool thread. Shared by the waiting
+// call and the worker, so whichever leaves last frees it: a waiting call
+// that a shutdown ends early must not leave the worker writing into a
+// frame that is gone.
+struct DravoMirelApi::PendingCall
+{
+    QString name;
+    std::unique_ptr<google::protobuf::Message> request; // a copy: the caller's may be gone
+    std::unique_ptr<google::protobuf::Message> reply;
+    Call call;
+    grpc::ClientContext context;
+    grpc::Status status; // written by the worker before `finished`
+
+    std::mutex mutex;
+    QEventLoop *loop = nullptr; // guarded by mutex; not owned; null once the caller has left
+    bool finished = false;      // guarded by mutex
+    bool abandoned = false;     // guarded by mutex
+};
+
+DravoMirelApi::DravoMirelApi(QObject *parent)
+    : QObject(parent)
+    , m_logger(Log4Qt::Logger::logger(QStringLiteral("dravo-mirel")))
+{
+    Q_UNUSED(kEventMetaType);
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &DravoMirelApi::stopEvents);
+
+    const QString address = Singleton<Config>::getInstance()->getString(QStringLiteral("DravoMirel:address"),
+                                                                         QStringLiteral("localhost:3200"));
+    const QString certificate = rootCertificate();
+    m_logger->debug(QStringLiteral("Используется сертификат:\n") + certificate);
+
+    grpc::SslCredentialsOptions options;
+    options.pem_root_certs = certificate.toStdString();
+    m_stub = mirel::Api::NewStub(grpc::CreateChannel(address.toStdString(), grpc::SslCredentials(options)));
+
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool->maxThreadCount() <= 3)
+        pool->setMaxThreadCount(4);
+}
+
+DravoMirelApi::~DravoMirelApi()
+{
+    stopEvents();
+    std::unique_lock<std::mutex> lock(m_pendingMutex);
+    for (const auto &pending : m_pendingCalls)
+        pending->context.TryCancel();
+    m_pendingDone.wait(lock, [this] { return m_pendingCalls.empty(); });
+}
+
+QString DravoMirelApi::rootCertificate()
+{
+    const QString path = Singleton<Config>::getInstance()->getString(QStringLiteral("DravoMirel:rootCertificate"));
+    if (path.isEmpty())
+        return QString::fromLatin1(kBuiltInRootCertificate);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Log4Qt::Logger::logger(QStringLiteral("dravo-mirel"))
+            ->error(QStringLiteral("DravoMirelApi: cannot read the root certificate %1: %2")
+                        .arg(path, file.errorString()));
+        return QString::fromLatin1(kNoRootCertificate);
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+void DravoMirelApi::init(const QStringList &types)
+{
+    m_types = types;
+    m_eventsTask = QtConcurrent::run([this] { runEvents(); });
+}
+
+void DravoMirelApi::waitReconnect(int attempt)
+{
+    if (attempt >= 2)
+        QThread::sleep(1);
+}
+
+void DravoMirelApi::runEvents()
+{
+    mirel::EventsRequest request;
+    for (const QString &type : qAsConst(m_types))
+        request.add_types(type.toStdString());
+    request.set_exclude(false);
+    request.set_reconnect(false);
+
+    std::unique_lock<std::mutex> locker(m_mutex);
+    int attempt = 0;
+    while (m_running) {
+        // The mutex stays held from the test of m_running until the new
+        // context is recorded, so stopEvents() either cancels that context
+        // or clears m_running before the next test: no stream opens unseen.
+        waitReconnect(attempt);
+        grpc::ClientContext context;
+        m_activeContext = &context;
+        locker.unlock();
+
+        logRequest(QStringLiteral("events"), request);
+        std::unique_ptr<grpc::ClientReader<mirel::Event>> reader = m_stub->events(&context, request);
+        ++attempt;
+        mirel::Event event;
+        while (reader->Read(&event)) {
+            request.set_reconnect(true);
+            const QString name = QString::fromStdString(event.body().type_url()).remove(kAnyTypeUrlPrefix);
+            m_logger->info(QStringLiteral("Получено событие: %1, параметры %2").arg(name, msgToJson(&event)));
+            Q_EMIT apiEvent(event);
+        }
+        const grpc::Status status = reader->Finish();
+        event.Clear();
+        logReply(QStringLiteral("events"), status, nullptr);
+
+        locker.lock();
+        m_activeContext = nullptr;
+    }
+}
+
+void DravoMirelApi::stopEvents()
+{
+    if (!m_eventsTask.isRunning())
+        return;
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        m_logger->info(QStringLiteral("Остановка получения событий"));
+        m_running = false;
+        if (m_activeContext)
+            m_activeContext->TryCancel();
+    }
+    m_eventsTask.waitForFinished();
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        Q_ASSERT(!m_activeContext);
+    }
+    m_logger->info(QStringLiteral("Получение событий остановлено"));
+}
+
+void DravoMirelApi::sync(const QString &name, const google::protobuf::Message &request,
+                         google::protobuf::Message &reply, const Call &call)
+{
+    grpc::ClientContext context;
+    logRequest(name, request);
+    const grpc::Status status = call(&context, request, &reply);
+    logReply(name, status, &reply, &request);
+}
+
+void DravoMirelApi::async(const QString &name, const google::protobuf::Message &request,
+                          google::protobuf::Message &reply, bool throwOnCancel, const Call &call)
+{
+    auto pending = std::make_shared<PendingCall>();
+    pending->name = name;
+    pending->request.reset(request.New());
+    pending->request->CopyFrom(request);
+    pending->reply.reset(reply.New());
+    pending->call = call;
+
+    QEventLoop loop;
+    pending->loop = &loop;
+    // The worker starts from inside the nested loop, after the events queued
+    // before this call: its request to quit can only reach a running loop,
+    // and nothing is held while those events run, so their handlers may
+    // start further dialog calls or stop the stream.
+    QMetaObject::invokeMethod(this, [this, pending] { startWorker(pending); }, Qt::QueuedConnection);
+    loop.exec();
+
+    bool finished;
+    {
+        std::lock_guard<std::mutex> locker(pending->mutex);
+        pending->loop = nullptr;
+        finished = pending->finished;
+        pending->abandoned = !finished;
+    }
+    bool cancelled;
+    if (finished) {
+        cancelled = pending->status.error_code() == grpc::StatusCode::CANCELLED;
+        if (pending->status.ok())
+            reply.CopyFrom(*pending->reply);
+    } else {
+        // The application is quitting (it ends every running loop). The
+        // answer will not be waited for: the call counts as cancelled and the
+        // worker, if it runs, ends on its own.
+        pending->context.TryCancel();
+        cancelled = true;
+    }
+    if (cancelled && throwOnCancel) {
+        m_logger->info(QStringLiteral("Вызов отменен %1").arg(name));
+        throw InactivityTimeout(tr::Tr(QStringLiteral("undefined"), QStringLiteral("Вызов отменен")));
+    }
+}
+
+void DravoMirelApi::startWorker(const std::shared_ptr<PendingCall> &pending)
+{
+    {
+        std::lock_guard<std::mutex> locker(pending->mutex);
+        if (pending->abandoned)
+            return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_pendingCalls.push_back(pending);
+    }
+    QThreadPool::globalInstance()->start([this, pending] { runWorker(pending); });
+}
+
+void DravoMirelApi::runWorker(const std::shared_ptr<PendingCall> &pending)
+{
+    // Waits out a reconnect phase of the stream.
+    { std::lock_guard<std::mutex> order(m_mutex); }
+
+    logRequest(pending->name, *pending->request);
+    pending->status = pending->call(&pending->context, *pending->request, pending->reply.get());
+    logReply(pending->name, pending->status, pending->reply.get(), pending->request.get());
+    {
+        std::lock_guard<std::mutex> locker(pending->mutex);
+        pending->finished = true;
+        if (pending->loop)
+            QMetaObject::invokeMethod(pending->loop, "quit", Qt::QueuedConnection);
+    }
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    m_pendingCalls.erase(std::find(m_pendingCalls.begin(), m_pendingCalls.end(), pending));
+    m_pendingDone.notify_all();
+}

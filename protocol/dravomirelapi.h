@@ -1,0 +1,178 @@
+#pragma once
+
+#include "api.grpc.pb.h"
+
+#include <QFuture>
+#include <QMetaType>
+#include <QObject>
+#include <QStringList>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Log4Qt { class Logger; }
+
+/*
+ * The bridge's client of the self-checkout front-end (the gRPC service
+ * mirel.Api over TLS).
+ *
+ * One event stream runs on a thread of the global thread pool from init()
+ * until stopEvents(), reconnecting without end; every event is emitted as
+ * apiEvent() on that thread. The other calls are made from the main thread:
+ * result calls block until the front-end answers, dialog calls wait for the
+ * answer in a nested event loop. Every request and answer goes to the call
+ * log ("dravo-mirel").
+ */
+class DravoMirelApi : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens the TLS channel to "DravoMirel:address"; starts nothing.
+    explicit DravoMirelApi(QObject *parent = nullptr);
+    // Stops the event stream; waits for dialog calls that were left behind
+    // at shutdown after cancelling them.
+    ~DravoMirelApi() override;
+
+    // Starts the event stream asking for `types` (message names without the
+    // package). Main thread, once.
+    void init(const QStringList &types);
+
+    // gRPC status name of `code`; "UNKNOWN" for codes that gRPC does not define.
+    static QString statusCodeName(int code);
+
+    // Result calls: block the calling thread until the front-end answers or
+    // the call fails; the outcome is only logged.
+    void initComplete();
+    void authResult(const mirel::AuthResultRequest &request);
+    void getMenuResult(const mirel::GetMenuResultRequest &request);
+    void actionResult(const mirel::ActionResultRequest &request);
+    void accessTestResult(const mirel::AccessTestResultRequest &request);
+    void setProgress(const mirel::SetProgressRequest &request);
+    void updateTableResult(const mirel::UpdateTableRequest &request);
+    void shutdownComplete();
+    void shutdown(const mirel::ShutdownRequest &request);
+    void addItemResult(const mirel::AddItemResultRequest &request);
+    void updateCheck(const mirel::Check &request);
+    void subtotalResult(const mirel::SubtotalResultRequest &request);
+    void backToFormingResult(const mirel::BackToFormingResultRequest &request);
+    void addPaymentResult(const mirel::AddPaymentResultRequest &request);
+    void closeResult(const mirel::CloseResultRequest &request);
+    void getProductResult(const mirel::GetProductResultRequest &request);
+    void setCustomerAddressResult(const mirel::SetCustomerAddressResultRequest &request);
+    void cancelCheckResult(const mirel::CancelCheckResultRequest &request);
+    void removeItemResult(const mirel::RemoveItemResultRequest &request);
+    void changeQuantityResult(const mirel::ChangeQuantityResultRequest &request);
+    void getPickListResult(const mirel::GetPickListResultRequest &request);
+    void trainingModeResult(const mirel::TrainingModeResultRequest &request);
+    void checkRestored(const mirel::CheckRestoredRequest &request);
+    void demoMode(const mirel::DemoModeRequest &request);
+    void printResult(const mirel::PrintResultRequest &request);
+    void checkItemsComplete();
+    void returnResult(const mirel::ReturnResultRequest &request);
+    void returnSelectResult(const mirel::ReturnSelectResultRequest &request);
+    void returnSelectedResult(const mirel::ReturnSelectedResultRequest &request);
+    void updateActions(const mirel::UpdateActionsRequest &request);
+    void getCashBalanceResult(const mirel::GetCashBalanceResultRequest &request);
+    void moneyOperationResult(const mirel::MoneyOperationResultRequest &request);
+    void cancelCall(const mirel::CancelCallRequest &request);
+    void setNotification(const mirel::SetNotificationRequest &request);
+    void setPosInfo(const mirel::SetPosInfoRequest &request);
+    void canOpenCheckResult(const mirel::CanOpenCheckResultRequest &request);
+    void saleCertificate(const mirel::SaleCertificateRequest &request);
+    void searchImage(const mirel::SearchImageRequest &request);
+
+    // Dialog calls, main thread only. Each runs a nested event loop until
+    // the front-end has answered, so queued events, timers and further
+    // dialog calls run before it returns (an inner call returns first).
+    // OK fills `reply`; CANCELLED throws InactivityTimeout (getPaymentQr and
+    // showPaymentQr return instead); any other status leaves `reply` as it was.
+    void message(const mirel::MessageRequest &request);
+    void choice(const mirel::ChoiceRequest &request, mirel::ChoiceReply &reply);
+    void multiChoice(const mirel::MultiChoiceRequest &request, mirel::MultiChoiceReply &reply);
+    void input(const mirel::InputRequest &request, mirel::InputReply &reply);
+    void textInput(const mirel::TextInputRequest &request, mirel::TextInputReply &reply);
+    void text(const mirel::TextRequest &request, mirel::TextReply &reply);
+    void table(const mirel::TableRequest &request, mirel::TableReply &reply);
+    void getItemQuantity(const mirel::GetItemQuantityRequest &request, mirel::GetItemQuantityReply &reply);
+    void getItemWeight(const mirel::GetItemWeightRequest &request, mirel::GetItemWeightReply &reply);
+    void editCheck();
+    void getPaymentQr(const mirel::GetPaymentQrRequest &request, mirel::GetPaymentQrReply &reply);
+    void showPaymentQr(const mirel::ShowPaymentQrRequest &request, mirel::ShowPaymentQrReply &reply);
+    void pickList(const mirel::PickListRequest &request, mirel::PickListReply &reply);
+    void customerAddress(const mirel::CustomerAddressRequest &request, mirel::CustomerAddressReply &reply);
+    void payWithBonus(const mirel::PayWithBonusRequest &request, mirel::PayWithBonusReply &reply);
+    void identifyClient(const mirel::IdentifyClientRequest &request, mirel::IdentifyClientReply &reply);
+
+public Q_SLOTS:
+    // Cancels the open stream and waits for the stream task; does nothing
+    // when no task runs. Main thread. Waits out a reconnect pause first.
+    void stopEvents();
+
+Q_SIGNALS:
+    // Emitted on the stream thread for every event, in stream order; connect
+    // it queued to handle events on the receiver's thread.
+    void apiEvent(const mirel::Event &event);
+
+protected:
+    // The pause before the stream attempt numbered `attempt` (0 for the
+    // first): one second from the third attempt on. Runs on the stream
+    // thread with the client's mutex held. A class that overrides it must
+    // call stopEvents() in its own destructor.
+    virtual void waitReconnect(int attempt);
+
+private:
+    using Call = std::function<grpc::Status(grpc::ClientContext *context,
+                                            const google::protobuf::Message &request,
+                                            google::protobuf::Message *reply)>;
+    struct PendingCall;
+
+    template <typename Request, typename Reply>
+    Call bind(grpc::Status (mirel::Api::Stub::*method)(grpc::ClientContext *, const Request &, Reply *));
+    template <typename Request, typename Reply>
+    void resultCall(const char *name, const Request &request,
+                    grpc::Status (mirel::Api::Stub::*method)(grpc::ClientContext *, const Request &, Reply *));
+    template <typename Request, typename Reply>
+    void dialogCall(const char *name, const Request &request, Reply &reply, bool throwOnCancel,
+                    grpc::Status (mirel::Api::Stub::*method)(grpc::ClientContext *, const Request &, Reply *));
+
+    void sync(const QString &name, const google::protobuf::Message &request,
+              google::protobuf::Message &reply, const Call &call);
+    void async(const QString &name, const google::protobuf::Message &request,
+               google::protobuf::Message &reply, bool throwOnCancel, const Call &call);
+    void startWorker(const std::shared_ptr<PendingCall> &pending);
+    void runWorker(const std::shared_ptr<PendingCall> &pending);
+    void runEvents();
+
+    void logRequest(const QString &name, const google::protobuf::Message &request) const;
+    void logReply(const QString &name, const grpc::Status &status, const google::protobuf::Message *reply,
+                  const google::protobuf::Message *request = nullptr) const;
+    QString msgToJson(const google::protobuf::Message *message,
+                      const google::protobuf::Message *request = nullptr) const;
+    QString trimLogMessage(const QString &text) const;
+
+    static QString rootCertificate();
+
+    Q_DISABLE_COPY(DravoMirelApi)
+
+    Log4Qt::Logger *m_logger; // not owned: loggers live as long as the process
+    // Orders the stream's reconnect phase, the start of a dialog call's RPC
+    // and the stopping of the stream. Never held while an event loop runs.
+    std::mutex m_mutex;
+    std::unique_ptr<mirel::Api::Stub> m_stub;
+    bool m_running = true; // guarded by m_mutex
+    QFuture<void> m_eventsTask;
+    grpc::ClientContext *m_activeContext = nullptr; // guarded by m_mutex; not owned
+    QStringList m_types;
+
+    // Dialog calls whose RPC runs on a pool thread; the destructor waits
+    // for those that a shutdown left behind.
+    std::mutex m_pendingMutex;
+    std::condition_variable m_pendingDone;
+    std::vector<std::shared_ptr<PendingCall>> m_pendingCalls; // guarded by m_pendingMutex
+};
+
+Q_DECLARE_METATYPE(mirel::Event)

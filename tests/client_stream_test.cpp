@@ -1,0 +1,304 @@
+// The client's channel and event stream against a scripted front-end over
+// TLS: hand-over of events to the main thread, reconnection and its timing,
+// the `reconnect` flag, stopping, and the trust anchor.
+
+#include "client_fixture.h"
+
+#include "check.pb.h"
+#include "events.pb.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+using clienttest::ClientTest;
+using clienttest::config;
+
+// A client whose pauses between stream attempts the test controls: attempts
+// numbered below allowed() pass at once, later ones wait.
+class GatedClient : public DravoMirelApi
+{
+public:
+    GatedClient() = default;
+    ~GatedClient() override
+    {
+        // The stream thread calls waitReconnect(): it must have ended
+        // before this part of the object goes.
+        open();
+        stopEvents();
+    }
+
+    void allow(int attempts)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_allowed = attempts;
+        m_changed.notify_all();
+    }
+    void open() { allow(INT_MAX); }
+    std::vector<int> attempts() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_attempts;
+    }
+    bool waitAttempts(int count) const
+    {
+        return testsupport::waitUntil([&] { return int(attempts().size()) >= count; });
+    }
+
+    void defaultPause(int attempt) { DravoMirelApi::waitReconnect(attempt); }
+
+protected:
+    void waitReconnect(int attempt) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_attempts.push_back(attempt);
+        m_changed.wait(lock, [&] { return attempt < m_allowed; });
+        Log4Qt::Logger::logger(QStringLiteral("dravo-mirel"))->info(QStringLiteral("test: pause %1 over").arg(attempt));
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_allowed = INT_MAX;      // guarded by m_mutex
+    std::vector<int> m_attempts; // guarded by m_mutex
+};
+
+// Receives the client's events on the main thread, as the bridge does.
+class EventSink : public QObject
+{
+public:
+    explicit EventSink(DravoMirelApi *api)
+    {
+        connect(api, &DravoMirelApi::apiEvent, this, &EventSink::onApiEvent, Qt::QueuedConnection);
+    }
+    void onApiEvent(const mirel::Event &event)
+    {
+        onMainThread = onMainThread && QThread::currentThread() == thread();
+        events.push_back(event);
+    }
+
+    std::vector<mirel::Event> events;
+    bool onMainThread = true;
+};
+
+const QString kStopping = QStringLiteral("Остановка получения событий");
+const QString kStopped = QStringLiteral("Получение событий остановлено");
+
+TEST_F(ClientTest, EventsReachTheMainThreadInStreamOrder)
+{
+    DravoMirelApi api;
+    EventSink sink(&api);
+    api.init({QStringLiteral("EvInit"), QStringLiteral("EvAddItem")});
+    ASSERT_TRUE(frontEnd.waitStreams(1));
+
+    mirel::EvAddItem item;
+    item.set_input("4601234567890");
+    item.set_quantity(2);
+    mirel::EvInit init;
+    init.set_lang("ru");
+    frontEnd.pushEvent(item);
+    frontEnd.pushEvent(init);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sink.events.size() == 2; }));
+
+    EXPECT_TRUE(sink.onMainThread);
+    mirel::EvAddItem received;
+    ASSERT_TRUE(sink.events[0].body().UnpackTo(&received));
+    EXPECT_EQ(received.input(), "4601234567890");
+    EXPECT_TRUE(sink.events[1].body().Is<mirel::EvInit>());
+
+    const auto requests = frontEnd.calls("events");
+    ASSERT_EQ(requests.size(), 1u);
+    const auto &request = requests[0].as<mirel::EventsRequest>();
+    EXPECT_EQ(std::vector<std::string>(request.types().begin(), request.types().end()),
+              (std::vector<std::string>{"EvInit", "EvAddItem"}));
+    EXPECT_FALSE(request.exclude());
+    EXPECT_FALSE(request.reconnect());
+
+    EXPECT_TRUE(lines().contains(QStringLiteral(
+        R"(Вызов events, параметры: {"types":["EvInit","EvAddItem"],"exclude":false,"reconnect":false})")));
+    EXPECT_TRUE(lines().contains(QStringLiteral(
+        "Получено событие: mirel.EvAddItem, параметры "
+        R"({"body":{"@type":"type.googleapis.com/mirel.EvAddItem","input":"4601234567890","source":"KEYBOARD",)"
+        R"("itemType":"UNDEFINED","quantity":2,"selectedType":"UNDEFINED","selectedId":0,"rawdata":"",)"
+        R"("inputType":"UNSPECIFIED"}})")));
+    EXPECT_EQ(log.count(QStringLiteral("Получено событие: mirel.EvInit, параметры "), QStringLiteral("dravo-mirel")), 1);
+}
+
+// The flag turns true with the first event of the process and stays so,
+// whatever later streams bring; failed streams before it keep it false.
+TEST_F(ClientTest, ReconnectFlagFollowsTheFirstEvent)
+{
+    GatedClient api;
+    EventSink sink(&api);
+    frontEnd.endStream(grpc::Status(grpc::StatusCode::UNAVAILABLE, "busy")); // stream 1
+    frontEnd.endStream(grpc::Status(grpc::StatusCode::INTERNAL, "broken"));  // stream 2
+    frontEnd.pushEvent(mirel::EvInit());                                      // stream 3
+    frontEnd.endStream();
+    frontEnd.endStream(grpc::Status(grpc::StatusCode::UNAVAILABLE, "busy")); // stream 4, no events
+    api.init({QStringLiteral("EvInit")});
+
+    ASSERT_TRUE(frontEnd.waitStreams(5));
+    std::vector<bool> flags;
+    for (const auto &call : frontEnd.calls("events"))
+        flags.push_back(call.as<mirel::EventsRequest>().reconnect());
+    EXPECT_EQ(flags, (std::vector<bool>{false, false, false, true, true}));
+    EXPECT_EQ(api.attempts(), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(ClientTest, EveryAttemptFailsWhileTheFrontEndIsDown)
+{
+    frontEnd.stop();
+    GatedClient api;
+    api.allow(4);
+    api.init({QStringLiteral("EvInit")});
+    ASSERT_TRUE(api.waitAttempts(5));
+
+    // Attempts 0 to 3 went out; the fifth waits in its pause.
+    EXPECT_EQ(api.attempts(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Вызов events, параметры: ")).size(), 4);
+    const QStringList statuses = linesStartingWith(QStringLiteral("Ответ на events"));
+    ASSERT_EQ(statuses.size(), 4);
+    for (const QString &status : statuses)
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Ответ на events, Статус: UNAVAILABLE, Сообщение: "))) << status.toStdString();
+}
+
+TEST_F(ClientTest, DefaultPauseComesBeforeTheThirdAttemptOnward)
+{
+    struct Row
+    {
+        int attempt;
+        bool pauses;
+    };
+    const Row rows[] = {{0, false}, {1, false}, {2, true}};
+    GatedClient api;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.attempt);
+        QElapsedTimer timer;
+        timer.start();
+        api.defaultPause(row.attempt);
+        if (row.pauses)
+            EXPECT_GE(timer.elapsed(), 1000);
+        else
+            EXPECT_LT(timer.elapsed(), 500);
+    }
+}
+
+TEST_F(ClientTest, StopBeforeInitAndASecondStopLogNothing)
+{
+    DravoMirelApi api;
+    log.clear();
+    api.stopEvents();
+    EXPECT_TRUE(lines().isEmpty());
+
+    api.init({QStringLiteral("EvInit")});
+    ASSERT_TRUE(frontEnd.waitStreams(1));
+    api.stopEvents();
+    api.stopEvents();
+    EXPECT_EQ(lines().count(kStopping), 1);
+    EXPECT_EQ(lines().count(kStopped), 1);
+    EXPECT_EQ(lines().last(), kStopped);
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Ответ на events, Статус: CANCELLED, Сообщение: ")).size(), 1);
+}
+
+// The stop waits for the pause, then cancels the stream that the pause led
+// to; no attempt follows.
+TEST_F(ClientTest, StopDuringThePauseCancelsTheNextStream)
+{
+    GatedClient api;
+    api.allow(1);
+    frontEnd.endStream();
+    api.init({QStringLiteral("EvInit")});
+    ASSERT_TRUE(api.waitAttempts(2));
+
+    std::thread opener([&] { api.open(); });
+    api.stopEvents();
+    opener.join();
+
+    const QStringList all = lines();
+    const int pauseOver = all.indexOf(QStringLiteral("test: pause 1 over"));
+    ASSERT_GE(pauseOver, 0);
+    EXPECT_GT(all.indexOf(kStopping), pauseOver);
+    const QStringList after = all.mid(pauseOver);
+    EXPECT_EQ(after.filter(QStringLiteral("Вызов events")).size(), 1);
+    EXPECT_EQ(after.filter(QStringLiteral("Ответ на events, Статус: CANCELLED")).size(), 1);
+    EXPECT_EQ(api.attempts(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(all.last(), kStopped);
+}
+
+TEST_F(ClientTest, EndOfTheEventLoopStopsTheStreamOnce)
+{
+    {
+        DravoMirelApi api;
+        api.init({QStringLiteral("EvInit")});
+        ASSERT_TRUE(frontEnd.waitStreams(1));
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+        EXPECT_EQ(lines().count(kStopping), 1);
+        EXPECT_EQ(lines().count(kStopped), 1);
+    }
+    EXPECT_EQ(lines().count(kStopping), 1);
+    EXPECT_EQ(lines().count(kStopped), 1);
+}
+
+// The client trusts exactly one root: the built-in one, or the file that
+// the setting names. A call through a refused channel fails as UNAVAILABLE
+// and never reaches the front-end.
+TEST_F(ClientTest, OnlyTheConfiguredRootIsTrusted)
+{
+    struct Row
+    {
+        const char *name;
+        QString rootFile; // empty: the setting is absent
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"TestAuthority", testsupport::TestCertificates::instance().caFile(), true},
+        {"OtherAuthority", testsupport::TestCertificates::instance().otherCaFile(), false},
+        {"BuiltIn", QString(), false}, // the front-end's real root did not sign the test server
+        {"MissingFile", QStringLiteral("/nonexistent/root.pem"), false}, // not the system's roots either
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        config()->clearValues();
+        config()->setValue(QStringLiteral("DravoMirel:address"), frontEnd.address());
+        if (!row.rootFile.isEmpty())
+            config()->setValue(QStringLiteral("DravoMirel:rootCertificate"), row.rootFile);
+        frontEnd.clearCalls();
+        log.clear();
+
+        DravoMirelApi api;
+        api.initComplete();
+        EXPECT_EQ(frontEnd.calls("initComplete").size(), row.accepted ? 1u : 0u);
+        const QStringList replies = linesStartingWith(QStringLiteral("Ответ на initComplete, Статус: "));
+        ASSERT_EQ(replies.size(), 1);
+        EXPECT_EQ(replies[0].startsWith(QStringLiteral("Ответ на initComplete, Статус: UNAVAILABLE, Сообщение: ")),
+                  !row.accepted);
+    }
+}
+
+TEST_F(ClientTest, CertificateOfAnotherAuthorityFailsEveryStreamAttempt)
+{
+    config()->setValue(QStringLiteral("DravoMirel:rootCertificate"),
+                       testsupport::TestCertificates::instance().otherCaFile());
+    GatedClient api;
+    api.allow(3);
+    api.init({QStringLiteral("EvInit")});
+    ASSERT_TRUE(api.waitAttempts(4));
+    EXPECT_EQ(frontEnd.streamsOpened(), 0);
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Ответ на events, Статус: UNAVAILABLE, Сообщение: ")).size(), 3);
+}
+
+TEST_F(ClientTest, LogsTheTrustedCertificate)
+{
+    QFile file(testsupport::TestCertificates::instance().caFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    DravoMirelApi api;
+    EXPECT_TRUE(lines().contains(QStringLiteral("Используется сертификат:\n") + QString::fromUtf8(file.readAll())));
+}
+
+} // namespace
