@@ -1,14 +1,26 @@
 #pragma once
 
+#include "coupon.h"
+#include "documentcardrecord.h"
+#include "documentimpact.h"
+#include "moneyitem.h"
+#include "tgoodsitem.h"
+
+#include <QList>
+#include <QMap>
 #include <QObject>
+#include <QSharedPointer>
+#include <QVector>
 
 namespace EDocument {
 enum Status : int { CLOSED = 0, OPEN = 1, ORDER = 7 };
 }
 
 /*
- * A document of the core: a receipt, a return and so on. The stand-in's
- * document model grows from here.
+ * A document of the core: a receipt (type 1), a return by a sale receipt
+ * (type 25) and so on. Plain data that the core's logic fills: sums in the
+ * document's currency, positions, payments, cards, coupons and the
+ * discounts (impacts) applied.
  */
 class AbstractDocument : public QObject
 {
@@ -22,7 +34,65 @@ public:
     void setStatus(EDocument::Status status) { m_status = status; }
     bool isOpen() const { return m_status != EDocument::CLOSED; }
 
+    double getTotal() const { return m_total; }
+    void setTotal(double total) { m_total = total; }
+    double getDiscount() const { return m_discount; }
+    void setDiscount(double discount) { m_discount = discount; }
+    // The part of the total paid with bonus points.
+    double getBonusSum() const { return m_bonusSum; }
+    void setBonusSum(double sum) { m_bonusSum = sum; }
+    double getPaidSum() const { return m_paidSum; }
+    void setPaidSum(double sum) { m_paidSum = sum; }
+
+    // Whether a restored copy of this document is to be dropped rather than
+    // taken up again.
+    bool isDropOnRestore() const { return m_dropOnRestore; }
+    void setDropOnRestore(bool drop) { m_dropOnRestore = drop; }
+
+    bool isBonusPaymentAllowed() const { return m_bonusPaymentAllowed; }
+    void setBonusPaymentAllowed(bool allowed) { m_bonusPaymentAllowed = allowed; }
+    // Whether some position still needs one of its prices chosen.
+    bool isSelectPriceNeed() const;
+
+    // The amount that can still be paid back in the currency `valCode`; 0
+    // when none.
+    double getBackSum(int valCode) const { return m_backSums.value(valCode, 0); }
+    void setBackSum(int valCode, double sum) { m_backSums.insert(valCode, sum); }
+
+    QVector<QSharedPointer<TGoodsItem>> getGoodsItems() const { return m_goodsItems; }
+    void setGoodsItems(const QVector<QSharedPointer<TGoodsItem>> &items) { m_goodsItems = items; }
+    QList<QSharedPointer<MoneyItem>> getMoneyItems() const { return m_moneyItems; }
+    void setMoneyItems(const QList<QSharedPointer<MoneyItem>> &items) { m_moneyItems = items; }
+    QList<QSharedPointer<DocumentCardRecord>> getCardRecords() const { return m_cardRecords; }
+    void setCardRecords(const QList<QSharedPointer<DocumentCardRecord>> &records) { m_cardRecords = records; }
+    // Coupons applied to the document, and coupons that it issues.
+    QVector<QSharedPointer<Coupon>> getCoupons() const { return m_coupons; }
+    void setCoupons(const QVector<QSharedPointer<Coupon>> &coupons) { m_coupons = coupons; }
+    QVector<QSharedPointer<Coupon>> getGivenCoupons() const { return m_givenCoupons; }
+    void setGivenCoupons(const QVector<QSharedPointer<Coupon>> &coupons) { m_givenCoupons = coupons; }
+
+    // The discounts applied to the document (bonus payments among them), and
+    // those that its payments gave (gift cards).
+    QList<QSharedPointer<DocumentImpact>> getImpacts() const { return m_impacts; }
+    void setImpacts(const QList<QSharedPointer<DocumentImpact>> &impacts) { m_impacts = impacts; }
+    QList<QSharedPointer<DocumentImpact>> getPaymentImpacts() const { return m_paymentImpacts; }
+    void setPaymentImpacts(const QList<QSharedPointer<DocumentImpact>> &impacts) { m_paymentImpacts = impacts; }
+
 private:
     int m_type;
     EDocument::Status m_status = EDocument::CLOSED;
+    double m_total = 0;
+    double m_discount = 0;
+    double m_bonusSum = 0;
+    double m_paidSum = 0;
+    bool m_bonusPaymentAllowed = false;
+    bool m_dropOnRestore = false;
+    QMap<int, double> m_backSums;
+    QVector<QSharedPointer<TGoodsItem>> m_goodsItems;
+    QList<QSharedPointer<MoneyItem>> m_moneyItems;
+    QList<QSharedPointer<DocumentCardRecord>> m_cardRecords;
+    QVector<QSharedPointer<Coupon>> m_coupons;
+    QVector<QSharedPointer<Coupon>> m_givenCoupons;
+    QList<QSharedPointer<DocumentImpact>> m_impacts;
+    QList<QSharedPointer<DocumentImpact>> m_paymentImpacts;
 };

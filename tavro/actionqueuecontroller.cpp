@@ -2,8 +2,10 @@
 
 #include "contextmanager.h"
 #include "coreextensions.h"
+#include "finally.h"
 #include "simulatedcheckout.h"
 #include "singleton.h"
+#include "uncloseddocumentlogic.h"
 
 ActionQueueController::ActionQueueController(QObject *parent)
     : QObject(parent)
@@ -15,6 +17,13 @@ ActionQueueController::~ActionQueueController() = default;
 
 bool ActionQueueController::exec(const control::Action &action)
 {
+    // The open document goes to disk once the outermost action is over,
+    // however it ends.
+    ++m_depth;
+    const Finally done([this] {
+        if (--m_depth == 0)
+            UnclosedDocumentLogic::sync();
+    });
     m_history.append(action);
     const control::EActionType type = action.getActionType();
 

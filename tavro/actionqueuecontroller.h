@@ -52,4 +52,5 @@ private:
     QHash<int, ActionBehaviour> m_behaviours;
     QQueue<control::Action> m_pending;
     QList<control::Action> m_history;
+    int m_depth = 0;
 };

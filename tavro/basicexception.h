@@ -61,6 +61,17 @@ class ActionFail : public ActionException
 {
 public:
     using ActionException::ActionException;
+    // actionName: the failed action's display name, carried beside the text.
+    ActionFail(const tr::Tr &text, const QString &actionName)
+        : ActionException(text)
+        , m_actionName(actionName)
+    {
+    }
+
+    QString actionName() const { return m_actionName; }
+
+private:
+    QString m_actionName;
 };
 
 // A dialog that nobody answered in time, or that the far side cancelled.

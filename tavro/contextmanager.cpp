@@ -55,8 +55,9 @@ void ContextManager::registerContext(const QSharedPointer<QObject> &context, boo
     m_contexts.append(context);
 }
 
-void ContextManager::shutdown()
+void ContextManager::shutdown(int code)
 {
+    m_shutdownCode = code;
     Q_EMIT quit();
 }
 

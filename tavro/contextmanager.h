@@ -85,8 +85,10 @@ public:
     void setContextCodes(const QList<EContext::Code> &codes) { m_codes = codes; }
     QList<EContext::Code> contextCodes() const { return m_codes; }
 
-    // Ends the core's work: the application is asked to quit.
-    void shutdown();
+    // Ends the core's work (code 0: power off as configured); the
+    // application is asked to quit.
+    void shutdown(int code);
+    int lastShutdownCode() const { return m_shutdownCode; }
 
 public Q_SLOTS:
     void onHasAction();
@@ -100,4 +102,5 @@ private:
     QList<int> m_forbidden;
     QList<QSharedPointer<QObject>> m_contexts;
     QList<EContext::Code> m_codes;
+    int m_shutdownCode = -1;
 };

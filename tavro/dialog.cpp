@@ -1,6 +1,7 @@
 #include "dialog.h"
 
 #include "activitynotifier.h"
+#include "choiceparams.h"
 #include "finally.h"
 #include "singleton.h"
 
@@ -12,6 +13,7 @@ namespace {
 struct Pending
 {
     int id = 0;
+    const Dialog *owner = nullptr; // not owned
     bool answered = false;
     core::BasicDialog::Result result;
     QEventLoop *loop = nullptr; // not owned: lives on the waiting frame
@@ -35,7 +37,9 @@ void Dialog::showNotice(const tr::Tr &text, bool customer) { showMessage(Warning
 
 bool Dialog::showChoice(const tr::Tr &question, bool customer)
 {
-    const auto result = exec(78, {{QStringLiteral("message"), QVariant::fromValue(question)},
+    ChoiceParams params;
+    params.question = QVariant::fromValue(question);
+    const auto result = exec(78, {{QStringLiteral("params"), QVariant::fromValue(params)},
                                   {QStringLiteral("customer"), customer}});
     return !result.canceled() && result.getData().toBool();
 }
@@ -44,6 +48,7 @@ core::BasicDialog::Result Dialog::exec(int code, const QVariantMap &arguments)
 {
     Pending pending;
     pending.id = ++g_lastDialogId;
+    pending.owner = this;
     g_pending.append(&pending);
     const Finally unlist([&pending] { g_pending.removeOne(&pending); });
 
@@ -60,6 +65,41 @@ core::BasicDialog::Result Dialog::exec(int code, const QVariantMap &arguments)
         pending.loop = nullptr;
     }
     return pending.result;
+}
+
+void Dialog::showShiftWarning(const tr::Tr &text, int type, int timeout)
+{
+    exec(77, {{QStringLiteral("message"), QVariant::fromValue(text)},
+              {QStringLiteral("type"), type},
+              {QStringLiteral("timeout"), timeout},
+              {QStringLiteral("customer"), false}});
+}
+
+bool Dialog::isShown() const
+{
+    for (const Pending *p : qAsConst(g_pending)) {
+        if (p->owner == this && !p->answered)
+            return true;
+    }
+    return false;
+}
+
+void Dialog::close()
+{
+    for (int i = g_pending.size() - 1; i >= 0; --i) {
+        Pending *p = g_pending.at(i);
+        if (p->owner != this || p->answered)
+            continue;
+        p->answered = true;
+        p->result = core::BasicDialog::Result();
+        p->result.setCanceled();
+        if (p->loop)
+            p->loop->quit();
+        // The announcement may run a nested loop that unlists frames.
+        const int id = p->id;
+        Singleton<ActivityNotifier>::getInstance()->dispatch(Event(180, {{QStringLiteral("dialogId"), id}}));
+        i = qMin(i, g_pending.size());
+    }
 }
 
 bool Dialog::answer(const core::BasicDialog::Result &result)

@@ -30,6 +30,16 @@ public:
     // A question with OK and Cancel (event 78); true for OK.
     virtual bool showChoice(const tr::Tr &question, bool customer);
 
+    // The warning that a shift ends or is over (event 77 for the operator,
+    // of the message type `type`); timeout 0: no timeout.
+    virtual void showShiftWarning(const tr::Tr &text, int type, int timeout);
+
+    // Whether a dialog that this object raised still waits for its answer.
+    virtual bool isShown() const;
+    // Ends this object's waiting dialogs, innermost first, as cancelled: the
+    // core announces each with the dialog-close event 180 ("dialogId").
+    virtual void close();
+
     // Raises the dialog event `code` with `arguments` and waits for its answer.
     virtual core::BasicDialog::Result exec(int code, const QVariantMap &arguments);
 

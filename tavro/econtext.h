@@ -7,9 +7,9 @@ namespace EContext {
 // The core's work contexts. Any number is a valid code.
 enum Code : int {
     NONE = 0,
-    MAIN_MENU = 2,
     STARTUP = 3,
-    PREPARE = 4,
+    MAIN_MENU = 4,
+    PREPARE = 5,
     FORMING = 6,
     PAYMENT = 7,
     CLOSE = 8,

@@ -3,6 +3,7 @@
 #include "actionqueuecontroller.h"
 #include "activitynotifier.h"
 #include "dialog.h"
+#include "session.h"
 #include "singleton.h"
 
 namespace SimulatedCheckout {
@@ -42,6 +43,19 @@ void install(ActionQueueController *queue)
             return Dialog::answer(answerOf(action));
         });
     }
+    for (const auto &[type, on] : {std::pair{54, true}, std::pair{56, false}}) {
+        queue->setBehaviour(control::EActionType(type), [on = on](const control::Action &) {
+            Session *session = Singleton<Session>::getInstance();
+            if (session->getDocument()->isOpen())
+                return false;
+            session->setState(1, on);
+            return true;
+        });
+    }
+    queue->setBehaviour(control::EActionType(63), [](const control::Action &action) {
+        tr::Tr::setUiLanguage(action.getArgument(QStringLiteral("name")).toString());
+        return true;
+    });
 }
 
 } // namespace SimulatedCheckout

@@ -6,6 +6,9 @@ class ActionQueueController;
  * The default behaviour of the stand-in core: a small simulated checkout.
  * - 157 (start the checkout): the core reports that it is ready (event 95);
  * - 158, 159, 160: the answer of the innermost waiting dialog;
+ * - 54, 56 (training mode on, off): the session's state 1, refused while
+ *   the current document is open;
+ * - 63 (interface language): tr::Tr::setUiLanguage with the argument "name";
  * - every other type: does nothing and succeeds.
  */
 namespace SimulatedCheckout {

@@ -1,15 +1,28 @@
 #include "corefixture.h"
 
+#include <actionfactory.h>
 #include <actionqueuecontroller.h>
 #include <activitynotifier.h>
 #include <config.h>
+#include <dbqueuenotifier.h>
+#include <errornotifier.h>
+#include <fnnotifier.h>
+#include <ofdnotifier.h>
 #include <contextmanager.h>
+#include <currenttime.h>
+#include <dictionariesdao.h>
+#include <documentsdao.h>
 #include <coreextensions.h>
 #include <dialog.h>
 #include <mockfactory.h>
+#include <positionlogic.h>
+#include <pythondiscountsystem.h>
 #include <services.h>
 #include <session.h>
+#include <shiftdurationcontroller.h>
+#include <valutcollection.h>
 #include <singleton.h>
+#include <textprinter.h>
 #include <tr.h>
 
 #include <QFile>
@@ -58,6 +71,19 @@ void CoreSandbox::resetCore()
     Singleton<AuthenticationManager>::reset();
     Singleton<PluginManager>::reset();
     Singleton<hw::HardwareManager>::reset();
+    Singleton<ShiftDurationController>::reset();
+    Singleton<ValutCollection>::reset();
+    Singleton<OfdNotifier>::reset();
+    Singleton<FnNotifier>::reset();
+    Singleton<DBQueueNotifier>::reset();
+    Singleton<ErrorNotifier>::reset();
+    Singleton<DictionariesDao>::reset();
+    Singleton<control::ActionFactory>::reset();
+    Singleton<DocumentsDao>::reset();
+    Singleton<PythonDiscountSystem>::reset();
+    MockFactory<TextPrinter>::reset();
+    MockFactory<CurrentTime>::reset();
+    PositionLogic::setManualSetPriceOnAdd(true);
     Config::clearAdditionalPaths();
     MockFactory<Dialog>::reset();
     tr::Tr::clearTranslations();

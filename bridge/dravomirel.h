@@ -1,0 +1,231 @@
+#pragma once
+
+#include "dravomirelapi.h"
+
+#include <action.h>
+#include <baseactivitylistener.h>
+#include <basicdialog.h>
+#include <econtext.h>
+#include <event.h>
+#include <finally.h>
+#include <tgoodsitem.h>
+#include <tr.h>
+
+#include "events.pb.h"
+#include "dialogs.pb.h"
+
+#include <log4qt/logger.h>
+
+#include <QMap>
+#include <QPair>
+#include <QSet>
+#include <QSharedPointer>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class DravoNotifier;
+class DravoShiftDurationChecker;
+
+/*
+ * The bridge between the POS core and the self-checkout front-end: one
+ * object per process, created by the launcher after the core's services and
+ * destroyed after the event loop has returned. Everything runs on the main
+ * thread; the front-end's events come in queued from the client's stream
+ * thread, the core's events through handleEvent(), often nested inside a POS
+ * action that a front-end event started, and inside the nested loops of
+ * dialog calls.
+ *
+ * The class is declared here once; its bodies are split by concern:
+ * core.cpp (construction, configuration, hooks, progress), dispatch.cpp
+ * (routing of both sides' events), start.cpp (the start handshake and the
+ * restored receipt), attendant.cpp (login, menus, commands, modes,
+ * printing, shutdown), sale.cpp (the sale events and the
+ * prompts while goods are added), receipt.cpp (the receipt mirror and the
+ * enabled commands), prompts.cpp (dialog dispatch, messages, tables) and
+ * promptinput.cpp (entries and the access test).
+ */
+class DravoMirel : public BaseActivityListener
+{
+    Q_OBJECT
+public:
+    // One command of a front-end mode, as EvMode listed it.
+    struct FormAction
+    {
+        QString id;
+        control::Action action;
+        bool enabled = false;
+    };
+
+    // The outcome of an add-item or command event, filled from the POS
+    // events while the POS action runs.
+    struct EvResult
+    {
+        qint32 result = 0; // a mirel::Result
+        QByteArray error;
+        bool forCustomer = false;
+    };
+
+    using EventHandler = std::function<void(const mirel::Event &)>;
+    using PosEventHandler = std::function<bool(const Event &)>;
+
+    DravoMirel();
+    ~DravoMirel() override;
+
+    // Starts the event stream (when start is true), reads the configuration
+    // and sets the core's switches for self-checkout.
+    void init(bool start);
+
+    // Installs a temporary handler of POS events, offered each event before
+    // the older ones; it is removed when the returned guard is destroyed.
+    Finally setEventHandler(const PosEventHandler &handler);
+
+    // Renders a translatable text (tr::Tr or tr::TrList in a variant) for
+    // the customer (interface language) or the operator (Russian).
+    QString trd(const QVariant &text, bool customer) const;
+    QString trd(const tr::Tr &text, bool customer) const;
+
+public Q_SLOTS:
+    void handleEvent(const Event &event) override;
+
+public:
+    virtual EContext::Result afterManualDiscount(const control::Action &action);
+    virtual EContext::Result beforPayWithBonus(const control::Action &action);
+    virtual EContext::Result afterSoftCheck(const control::Action &action);
+    virtual EContext::Result afterSuccessDocumentCloseInFr(const control::Action &action);
+    virtual void updateCheck();
+    virtual void updateActions(bool forced);
+    virtual QVector<mirel::TableRequest::Row> getTableRows(int &count, const QString &filter, int first);
+    virtual void quantityRequired(const QSharedPointer<TGoodsItem> &position);
+    virtual void weightRequired(const QSharedPointer<TGoodsItem> &position);
+    virtual void manualQuantityRequired(const QString &code, EInput::Source source);
+    virtual void selectPrice();
+    virtual void verifyCards();
+    virtual void askForTara(int catalog, bool addPosition, const QSharedPointer<TGoodsItem> &position);
+    virtual core::BasicDialog::Result scanDataMatrix(const QSharedPointer<TGoodsItem> &position) const;
+    virtual void inputCustomerAddress();
+
+protected Q_SLOTS:
+    void onApiEvent(const mirel::Event &event);
+    void setProgressText(const QString &text);
+    void setProgressValue(int value);
+
+protected:
+    // Progress report to the front-end; value -1 keeps the last value.
+    void setProgress(const tr::Tr &text, int value);
+
+    // Start handshake and restored receipt.
+    void restoreCheck();
+    void setCheckContext();
+    void completeRestoring();
+    void demoMode(bool enable);
+
+    // The core's restart and shutdown events, passed on to the front-end.
+    void shutdown(EActivityListener::Event code);
+
+    // Front-end events.
+    void evInit(const mirel::Event &event);
+    void evAuth(const mirel::Event &event);
+    void evGetMenu(const mirel::Event &event);
+    void evAction(const mirel::Event &event);
+    void evAccessTest(const mirel::Event &event);
+    void evShutdown(const mirel::Event &event);
+    void evMode(const mirel::Event &event);
+    void evAddItem(const mirel::Event &event);
+    void evSubtotal(const mirel::Event &event);
+    void evBackToForming(const mirel::Event &event);
+    void evAddPayment(const mirel::Event &event);
+    void evClose(const mirel::Event &event);
+    void evGetProduct(const mirel::Event &event);
+    void evSetCustomerAddress(const mirel::Event &event);
+    void evCancelCheck(const mirel::Event &event);
+    void evRemoveItem(const mirel::Event &event);
+    void evChangeQuantity(const mirel::Event &event);
+    void evGetPickList(const mirel::Event &event);
+    void evCustomerLang(const mirel::Event &event);
+    void evCustomerMode(const mirel::Event &event);
+    void evUpdateTable(const mirel::Event &event);
+    void evTrainingMode(const mirel::Event &event);
+    void evPrint(const mirel::Event &event);
+    void evCheckItems(const mirel::Event &event);
+    void evReturn(const mirel::Event &event);
+    void evReturnSelect(const mirel::Event &event);
+    void evReturnSelected(const mirel::Event &event);
+    void evGetCashBalance(const mirel::Event &event);
+    void evMoneyOperation(const mirel::Event &event);
+    void evCanOpenCheck(const mirel::Event &event);
+    void evSaleCertificate(const mirel::Event &event);
+    void evSearchImage(const mirel::Event &event);
+
+    // The fixed tables between the core's input sources and types and the
+    // protocol's.
+    static QList<mirel::InputSource> inputSources(int mask);
+    static EInput::Source posInputSource(int source);
+    static EInput::Type posInputType(int type);
+    static QList<mirel::InputType> allowedInputTypes(int mask);
+
+    // The core's dialogs, routed by event code.
+    void handleDialog(const Event &event);
+    void message(const Event &event);
+    void choice(const Event &event);
+    void input(const Event &event);
+    void scanBarcode(const Event &event);
+    void inputCard(const Event &event);
+    void shiftChoice(const Event &event);
+    void documentChoice(const Event &event);
+    void documentView(const Event &event);
+    void accessTest(const Event &event);
+    void priceChoice(const Event &event);
+    void textView(const Event &event);
+    void simpleChoice(const Event &event);
+    void choiceList(const Event &event);
+    void pickList(const Event &event);
+    void identifyClient(const Event &event);
+    void payWithBonus(const Event &event);
+    void showPaymentQr(const Event &event);
+    void dialogClose(const Event &event);
+    void reportChoice(const Event &event);
+
+    // Attendant services (attendant.cpp).
+    // The core's menu context: pushed unless it is active; left (true) when
+    // it is active.
+    void pushMenu();
+    bool popMenu();
+    // Turns the core's events of an add-item or command action into its
+    // outcome; true when the event was consumed.
+    bool itemEventHandler(const Event &event, EvResult &result);
+
+    // Receipt mirror and enabled commands (receipt.cpp).
+    // The currency that cash is paid in: the one of "DravoMirel:cashCode"
+    // when the core holds it as a cash currency, else the core's default
+    // currency. Reads the configuration on every call; throws ValutException
+    // when the core has no default currency.
+    class Valut cashValut() const;
+
+    // A handler whose work is not part of this build yet: logs and returns.
+    void notSupportedYet(const char *handler) const;
+
+    QMultiMap<mirel::EvMode::Mode, FormAction> formActions; // newest first per mode
+    Log4Qt::Logger *logger;
+    DravoMirelApi *api; // a Qt child
+    QMap<QString, EventHandler> eventHandlers;
+    bool waitingPosReady;
+    Event tableEvent;
+    QMap<int, PosEventHandler> posEventHandlers;
+    bool restoredCheckPending;
+    QMap<QString, QPair<QString, int>> tableSelections;
+    QSharedPointer<DravoShiftDurationChecker> shiftChecker;
+    bool catalogPicklist;
+    int lastMode;
+    QSet<QString> paymentFailCustomerCodes;
+    QMap<QString, QString> paymentFailMessages;
+    DravoNotifier *notifier; // a Qt child
+    QMap<QString, QStringList> tags;
+    int frNumber;
+
+    static int lastHandlerId;
+
+private:
+    Q_DISABLE_COPY(DravoMirel)
+};

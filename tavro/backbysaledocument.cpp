@@ -1,0 +1,6 @@
+#include "backbysaledocument.h"
+
+BackBySaleDocument::BackBySaleDocument(QObject *parent)
+    : AbstractDocument(25, parent)
+{
+}

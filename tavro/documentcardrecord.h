@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+/*
+ * A loyalty card presented on a document. The bonus balance is null when
+ * the card's loyalty system reports none. Plain data.
+ */
+class DocumentCardRecord
+{
+public:
+    virtual ~DocumentCardRecord() = default;
+
+    QString getName() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    QVariant getBonusBalance() const { return m_bonusBalance; }
+    void setBonusBalance(const QVariant &balance) { m_bonusBalance = balance; }
+    double getPointsForEarn() const { return m_pointsForEarn; }
+    void setPointsForEarn(double points) { m_pointsForEarn = points; }
+    double getPointsForSpend() const { return m_pointsForSpend; }
+    void setPointsForSpend(double points) { m_pointsForSpend = points; }
+
+private:
+    QString m_name;
+    QVariant m_bonusBalance;
+    double m_pointsForEarn = 0;
+    double m_pointsForSpend = 0;
+};

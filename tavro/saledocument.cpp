@@ -1,0 +1,6 @@
+#include "saledocument.h"
+
+SaleDocument::SaleDocument(QObject *parent)
+    : AbstractDocument(1, parent)
+{
+}

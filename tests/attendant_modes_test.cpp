@@ -1,0 +1,351 @@
+// The front-end's modes, customer language and mode, training mode and
+// printing.
+#include "attendant_fixture.h"
+#include "wait.h"
+
+#include <actionqueuecontroller.h>
+#include <basicexception.h>
+#include <config.h>
+#include <contextmanager.h>
+#include <session.h>
+#include <timer.h>
+
+#include <dravoshiftdurationchecker.h>
+
+#include <ostream>
+
+namespace {
+
+using attendanttest::AttendantTest;
+using M = mirel::EvMode;
+
+const EContext::Code kMenu = EContext::Code(4);
+const EContext::Code kStartup = EContext::STARTUP;
+
+class AttendantModeTest : public AttendantTest
+{
+protected:
+    ContextManager *contexts() { return Singleton<ContextManager>::getInstance(); }
+    ActionQueueController *queue() { return Singleton<ActionQueueController>::getInstance(); }
+
+    void mode(M::Mode mode, const char *lang = "", std::vector<M::Action> actions = {})
+    {
+        M event;
+        event.set_mode(mode);
+        event.set_lang(lang);
+        for (const M::Action &action : actions)
+            *event.add_actions() = action;
+        send(event);
+    }
+
+    static M::Action command(const char *id, std::initializer_list<std::pair<const char *, const char *>> args)
+    {
+        M::Action action;
+        action.set_id(id);
+        for (const auto &[name, value] : args)
+            addArg(action.mutable_args(), name, value);
+        return action;
+    }
+
+    // The languages that were posted to the core and have run.
+    QStringList languages()
+    {
+        testsupport::processQueued();
+        QStringList found;
+        for (const control::Action &a : queue()->history()) {
+            if (a.getActionType() == 63)
+                found << a.getArgument("name").toString();
+        }
+        return found;
+    }
+
+    QStringList updates() const
+    {
+        QStringList found;
+        for (const auto &call : sandbox.frontEnd.calls("updateActions")) {
+            QStringList one;
+            for (const auto &a : call.as<mirel::UpdateActionsRequest>().actions())
+                one << QStringLiteral("%1=%2").arg(QString::fromStdString(a.id())).arg(a.enable());
+            found << one.join(' ');
+        }
+        return found;
+    }
+};
+
+struct Transition
+{
+    const char *name;
+    M::Mode previous;
+    bool menuBefore; // context 4 on top of the start-up context
+    M::Mode next;
+    bool menuAfter;
+    bool language;
+    bool watching;
+    bool discountOff;
+};
+
+std::ostream &operator<<(std::ostream &os, const Transition &t) { return os << t.name; }
+
+const Transition kTransitions[] = {
+    // AUTH is not a menu-return mode.
+    {"AuthToMenu", M::AUTH, false, M::MENU, false, false, false, false},
+    {"MenuToWelcome", M::MENU, true, M::WELCOME, false, true, true, true},
+    {"MenuToWelcomeOutsideTheMenu", M::MENU, false, M::WELCOME, false, true, true, true},
+    {"AuthToWelcome", M::AUTH, true, M::WELCOME, true, true, true, false},
+    {"FormingToMenu", M::FORMING, false, M::MENU, true, false, false, false},
+    {"FormingToMenuAlreadyThere", M::FORMING, true, M::MENU, true, false, false, false},
+    {"MenuToMenu", M::MENU, true, M::MENU, true, false, false, false},
+    {"MenuToCashManager", M::MENU, true, M::CASH_MANAGER, true, false, true, false},
+    {"ReturnSelectToMenu", M::RETURN_SELECT, false, M::MENU, true, false, false, false},
+    // RETURN_SELECT is not a sale mode.
+    {"MenuToReturnSelect", M::MENU, true, M::RETURN_SELECT, true, false, false, false},
+    {"MenuToForming", M::MENU, true, M::FORMING, false, false, false, false},
+    {"AnyToReturnPayment", M::CLOSED, true, M::RETURN_PAYMENT, false, false, false, false},
+    {"ClosedToForming", M::CLOSED, true, M::FORMING, true, false, false, false},
+};
+
+class AttendantModeTransitionTest : public AttendantModeTest, public ::testing::WithParamInterface<Transition>
+{
+};
+
+TEST_P(AttendantModeTransitionTest, ContextsLanguageWatchAndDiscounts)
+{
+    const Transition &t = GetParam();
+    // A limit that is on and far away: a watch that runs arms its timer.
+    Singleton<Config>::getInstance()->setValue("Shift:checkDuration", true);
+    Singleton<Config>::getInstance()->setValue("Shift:maxDuration", 8 * 3600);
+    Singleton<Session>::getInstance()->setShift(QSharedPointer<Shift>::create(1, QDateTime::currentDateTime()));
+    bridge.shiftChecker->configure();
+    Timer *timer = bridge.shiftChecker->findChild<Timer *>();
+    ASSERT_NE(timer, nullptr);
+
+    QList<EContext::Code> stack{kStartup};
+    if (t.menuBefore)
+        stack << kMenu;
+    contexts()->setContextStack(stack);
+    bridge.lastMode = t.previous;
+
+    mode(t.next, "en");
+
+    QList<EContext::Code> expected{kStartup};
+    if (t.menuAfter)
+        expected << kMenu;
+    EXPECT_EQ(contexts()->contextStack(), expected);
+    EXPECT_EQ(languages(), t.language ? QStringList{"en"} : QStringList());
+    EXPECT_EQ(timer->isActive(), t.watching);
+    EXPECT_EQ(Singleton<PythonDiscountSystem>::getInstance()->isEnabled(), !t.discountOff);
+    EXPECT_EQ(bridge.lastMode, t.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AttendantModeTransitionTest, ::testing::ValuesIn(kTransitions),
+                         [](const ::testing::TestParamInfo<Transition> &info) { return std::string(info.param.name); });
+
+TEST_F(AttendantModeTest, WelcomePostsTheLanguageEvenWhenEmpty)
+{
+    bridge.lastMode = M::FORMING;
+    mode(M::WELCOME);
+    EXPECT_EQ(languages(), QStringList{""});
+}
+
+TEST_F(AttendantModeTest, FirstUsableActionListOfAModeIsKept)
+{
+    control::ActionFactory *factory = Singleton<control::ActionFactory>::getInstance();
+    factory->registerAction(301, "SHOW_REPORT");
+    factory->registerAction(302, "OPEN_DRAWER");
+
+    // Without a "command" no entry is stored, and the next list is again the first.
+    mode(M::FORMING, "", {command("x", {{"name", "SHOW_REPORT"}})});
+    EXPECT_FALSE(bridge.formActions.contains(M::FORMING));
+    EXPECT_TRUE(updates().isEmpty());
+
+    mode(M::FORMING, "", {command("a", {{"command", "SHOW_REPORT"}, {"period", "day"}}),
+                          command("skip", {{"command", ""}}),
+                          command("b", {{"command", "NOT_THIS"}, {"command", "OPEN_DRAWER"}})});
+    const QList<DravoMirel::FormAction> stored = bridge.formActions.values(M::FORMING);
+    ASSERT_EQ(stored.size(), 2);
+    // Newest first; a repeated "command" keeps its last value.
+    EXPECT_EQ(stored[0].id, "b");
+    EXPECT_EQ(stored[0].action.getActionType(), 302);
+    EXPECT_TRUE(stored[0].action.getArguments().isEmpty());
+    EXPECT_EQ(stored[1].id, "a");
+    EXPECT_EQ(stored[1].action.getActionType(), 301);
+    EXPECT_EQ(stored[1].action.getArguments(), (QVariantMap{{"period", "day"}}));
+    EXPECT_EQ(updates(), QStringList{"b=1 a=1"}); // forced: every command
+
+    // A later list is ignored; the stored commands are evaluated again.
+    mode(M::FORMING, "", {command("c", {{"command", "SHOW_REPORT"}})});
+    EXPECT_EQ(bridge.formActions.values(M::FORMING).size(), 2);
+    EXPECT_EQ(updates().size(), 1); // nothing changed
+    contexts()->setForbiddenAction(control::EActionType(302), true);
+    mode(M::FORMING);
+    EXPECT_EQ(updates(), (QStringList{"b=1 a=1", "b=0"}));
+}
+
+TEST_F(AttendantModeTest, UnknownCommandNamesAreStoredAsTheFactoryGivesThem)
+{
+    mode(M::PAYMENT, "", {command("q", {{"command", "NO_SUCH"}})});
+    const QList<DravoMirel::FormAction> stored = bridge.formActions.values(M::PAYMENT);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_FALSE(stored[0].action.isValid());
+    EXPECT_EQ(stored[0].action.getActionName(), "NO_SUCH");
+}
+
+TEST_F(AttendantModeTest, CustomerLanguageAndMode)
+{
+    mirel::EvCustomerLang lang;
+    lang.set_lang("kk");
+    send(lang);
+    EXPECT_EQ(languages(), QStringList{"kk"});
+    EXPECT_EQ(tr::Tr::uiLanguage(), "kk");
+
+    struct Case
+    {
+        const char *name;
+        bool enabled;
+        bool manualPrice;
+    } cases[] = {
+        {"customer", true, false},
+        {"attendant", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        queue()->clearHistory();
+        mirel::EvCustomerMode customer;
+        customer.set_enabled(c.enabled);
+        customer.set_lang("en");
+        send(customer);
+        EXPECT_EQ(PositionLogic::isManualSetPriceOnAdd(), c.manualPrice);
+        EXPECT_EQ(languages(), QStringList{"en"});
+    }
+    EXPECT_TRUE(sandbox.methods().empty()); // no result calls
+}
+
+TEST_F(AttendantModeTest, TrainingMode)
+{
+    struct Case
+    {
+        const char *name;
+        bool enable;
+        bool documentOpen;
+        int action;
+        mirel::Result result;
+        bool training;
+    } cases[] = {
+        {"on", true, false, 54, mirel::OK, true},
+        {"off", false, false, 56, mirel::OK, false},
+        // The core refuses to switch while a receipt is open.
+        {"on refused", true, true, 54, mirel::ERROR, false},
+    };
+    Session *session = Singleton<Session>::getInstance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        queue()->clearHistory();
+        session->getDocument()->setStatus(c.documentOpen ? EDocument::OPEN : EDocument::CLOSED);
+        mirel::EvTrainingMode event;
+        event.set_enable(c.enable);
+        send(event);
+        ASSERT_EQ(queue()->history().size(), 1);
+        EXPECT_EQ(queue()->history()[0].getActionType(), c.action);
+        EXPECT_TRUE(queue()->history()[0].getArguments().isEmpty());
+        const auto request = last<mirel::TrainingModeResultRequest>("trainingModeResult");
+        EXPECT_EQ(request.result(), c.result);
+        EXPECT_EQ(request.error(), "");
+        EXPECT_FALSE(request.forcustomer());
+        EXPECT_EQ(session->getState(1), c.training);
+    }
+}
+
+class AttendantPrintTest : public AttendantTest
+{
+protected:
+    struct Printed
+    {
+        QString name;
+        QStringList texts;
+        QVariantMap arguments;
+        int printer = 0;
+        int copies = 0;
+    };
+
+    // A printer that records what it was asked and answers as told.
+    class Printer : public TextPrinter
+    {
+    public:
+        explicit Printer(AttendantPrintTest *test) : m_test(test) {}
+        bool printTemplate(const QString &name, const QStringList &texts, const QVariantMap &arguments,
+                           int printer, int copies) override
+        {
+            m_test->printed.append({name, texts, arguments, printer, copies});
+            return m_test->answer();
+        }
+
+    private:
+        AttendantPrintTest *m_test; // not owned
+    };
+
+    void SetUp() override
+    {
+        MockFactory<TextPrinter>::creator = [this] { return QSharedPointer<TextPrinter>(new Printer(this)); };
+    }
+
+    mirel::PrintResultRequest print(int templateType)
+    {
+        mirel::EvPrint event;
+        event.set_templatetype(mirel::EvPrint::TemplateType(templateType));
+        addArg(event.mutable_args(), "gate", "2");
+        addArg(event.mutable_args(), "code", "A1");
+        send(event);
+        return last<mirel::PrintResultRequest>("printResult");
+    }
+
+    QList<Printed> printed;
+    std::function<bool()> answer = [] { return true; };
+};
+
+TEST_F(AttendantPrintTest, PrintOutcomes)
+{
+    struct Case
+    {
+        const char *name;
+        int templateType;
+        std::function<bool()> answer;
+        const char *templateName;
+        mirel::Result result;
+        bool cancelLogged;
+    } cases[] = {
+        {"printed", mirel::EvPrint::EXIT_GATE, [] { return true; }, "exitgate", mirel::OK, false},
+        {"not printed", mirel::EvPrint::EXIT_GATE, [] { return false; }, "exitgate", mirel::CANCELED, false},
+        // A number that the schema does not name.
+        {"unknown template", 7, [] { return true; }, "", mirel::OK, false},
+        {"dialog cancelled", mirel::EvPrint::EXIT_GATE, []() -> bool { throw InactivityTimeout(QString()); },
+         "exitgate", mirel::CANCELED, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        printed.clear();
+        sandbox.log.clear();
+        answer = c.answer;
+        const mirel::PrintResultRequest request = print(c.templateType);
+        ASSERT_EQ(printed.size(), 1);
+        EXPECT_EQ(printed[0].name, c.templateName);
+        EXPECT_TRUE(printed[0].texts.isEmpty());
+        EXPECT_EQ(printed[0].arguments, (QVariantMap{{"gate", "2"}, {"code", "A1"}}));
+        EXPECT_EQ(printed[0].printer, -1);
+        EXPECT_EQ(printed[0].copies, 1);
+        EXPECT_EQ(request.result(), c.result);
+        EXPECT_EQ(request.error(), "");
+        EXPECT_FALSE(request.forcustomer());
+        EXPECT_EQ(sandbox.log.count("Печать документа отменена", "dravo-mirel"), c.cancelLogged ? 1 : 0);
+    }
+}
+
+TEST_F(AttendantPrintTest, OtherFailuresPassOnWithoutAnAnswer)
+{
+    answer = []() -> bool { throw BasicException(QString("принтер не готов")); };
+    EXPECT_THROW(print(mirel::EvPrint::EXIT_GATE), BasicException);
+    MockFactory<TextPrinter>::creator = nullptr;
+    EXPECT_THROW(print(mirel::EvPrint::EXIT_GATE), std::bad_function_call);
+    EXPECT_TRUE(sandbox.frontEnd.calls("printResult").empty());
+}
+
+} // namespace

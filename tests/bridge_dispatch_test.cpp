@@ -1,0 +1,182 @@
+// Routing: front-end events by type name, POS events through the stack of
+// temporary handlers, and the POS ready steps.
+#include "bridgefixture.h"
+#include "wait.h"
+
+#include <basicexception.h>
+#include <session.h>
+#include <singleton.h>
+
+#include "check.pb.h"
+#include "misc.pb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::BridgeSandbox;
+
+class BridgeDispatchTest : public ::testing::Test
+{
+protected:
+    BridgeSandbox sandbox;
+    testsupport::TestBridge &bridge = sandbox.makeBridge();
+
+    static mirel::Event wrap(const google::protobuf::Message &body)
+    {
+        mirel::Event event;
+        event.mutable_body()->PackFrom(body);
+        return event;
+    }
+};
+
+TEST_F(BridgeDispatchTest, UnhandledFrontEndEventsAreOnlyLogged)
+{
+    ASSERT_TRUE(sandbox.start());
+    sandbox.log.clear();
+    sandbox.frontEnd.pushEvent(mirel::EvFailure());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sandbox.log.contains("Не найден обработчик"); }));
+    EXPECT_TRUE(sandbox.log.contains("Не найден обработчик события: EvFailure", "dravo-mirel"));
+
+    mirel::Event foreign;
+    foreign.mutable_body()->set_type_url("type.googleapis.com/other.EvAddItem");
+    bridge.onApiEvent(foreign);
+    EXPECT_TRUE(sandbox.log.contains("Не найден обработчик события: type.googleapis.com/other.EvAddItem"));
+    bridge.onApiEvent(mirel::Event()); // no body at all
+    EXPECT_TRUE(sandbox.log.texts("dravo-mirel").contains(QString::fromUtf8("Не найден обработчик события: ")));
+    EXPECT_TRUE(sandbox.methods().empty());
+}
+
+TEST_F(BridgeDispatchTest, FrontEndEventReachesItsHandlerOnTheMainThread)
+{
+    ASSERT_TRUE(sandbox.start());
+    mirel::EvShutdown shutdown;
+    sandbox.frontEnd.pushEvent(shutdown);
+    ASSERT_TRUE(sandbox.frontEnd.waitCalls("shutdownComplete", 1));
+}
+
+TEST_F(BridgeDispatchTest, NewestHandlerFirstAndTheFirstToAcceptConsumes)
+{
+    QStringList seen;
+    Finally older = bridge.setEventHandler([&](const Event &e) {
+        seen << QStringLiteral("older %1").arg(e.getEventCode());
+        return false;
+    });
+    Finally newer = bridge.setEventHandler([&](const Event &e) {
+        seen << QStringLiteral("newer %1").arg(e.getEventCode());
+        return e.getEventCode() == 1;
+    });
+
+    bridge.handleEvent(Event(1));
+    bridge.handleEvent(Event(45));
+    EXPECT_EQ(seen, (QStringList{"newer 1", "newer 45", "older 45"}));
+    EXPECT_EQ(bridge.updates, 1); // 45 was not consumed: the mirror runs
+}
+
+TEST_F(BridgeDispatchTest, DialogEventsNoneAcceptsGoToThePrompts)
+{
+    Finally handler = bridge.setEventHandler([](const Event &) { return false; });
+    // Code 45 would refresh the receipt; with "dialogId" it is a dialog, and
+    // not one the prompts know.
+    EXPECT_THROW(bridge.handleEvent(Event(45, {{"dialogId", 7}})), BasicException);
+    EXPECT_EQ(bridge.updates, 0);
+
+    Finally consumer = bridge.setEventHandler([](const Event &e) { return e.contains("dialogId"); });
+    EXPECT_NO_THROW(bridge.handleEvent(Event(45, {{"dialogId", 8}}))); // consumed: the prompts never see it
+    EXPECT_TRUE(sandbox.methods().empty());
+}
+
+TEST_F(BridgeDispatchTest, HandlersInstalledWhileAnEventIsOfferedDoNotSeeIt)
+{
+    int lateCalls = 0;
+    Finally late;
+    Finally first = bridge.setEventHandler([&](const Event &) {
+        late = bridge.setEventHandler([&](const Event &) { ++lateCalls; return false; });
+        return false;
+    });
+    bridge.handleEvent(Event(1));
+    EXPECT_EQ(lateCalls, 0);
+    bridge.handleEvent(Event(1));
+    EXPECT_EQ(lateCalls, 1);
+}
+
+TEST_F(BridgeDispatchTest, GuardRemovesItsHandlerAlsoOnAnException)
+{
+    try {
+        Finally guard = bridge.setEventHandler([](const Event &) { return true; });
+        EXPECT_EQ(bridge.posEventHandlers.size(), 1);
+        throw std::runtime_error("handler failed");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_TRUE(bridge.posEventHandlers.isEmpty());
+    bridge.handleEvent(Event(45));
+    EXPECT_EQ(bridge.updates, 1);
+}
+
+TEST_F(BridgeDispatchTest, EmptyHandlerFailsWhenOffered)
+{
+    Finally guard = bridge.setEventHandler(DravoMirel::PosEventHandler());
+    EXPECT_THROW(bridge.handleEvent(Event(1)), std::bad_function_call);
+}
+
+TEST_F(BridgeDispatchTest, PosReadyIsHandledOnce)
+{
+    Session *session = Singleton<Session>::getInstance();
+    session->setCashCode("17");
+    VersionInfo version;
+    version.texts = QStringList{"a", "b", "c", "d", "4.2.1", "f"};
+    session->setVersionInfo(version);
+
+    bridge.handleEvent(Event(95));
+    bridge.handleEvent(Event(95));
+
+    EXPECT_EQ(sandbox.methods(), (std::vector<std::string>{"setPosInfo", "initComplete"}));
+    const auto &info = sandbox.frontEnd.calls("setPosInfo").at(0).as<mirel::SetPosInfoRequest>();
+    EXPECT_EQ(info.cashcode(), "17");
+    EXPECT_EQ(info.posversion(), "4.2.1");
+    EXPECT_FALSE(bridge.waitingPosReady);
+}
+
+TEST_F(BridgeDispatchTest, PosReadyAnnouncesDemoModeWhenTheSessionSaysSo)
+{
+    Singleton<Session>::getInstance()->setState(2, true);
+    bridge.handleEvent(Event(95));
+    EXPECT_EQ(sandbox.methods(), (std::vector<std::string>{"setPosInfo", "initComplete", "demoMode"}));
+    EXPECT_TRUE(sandbox.frontEnd.calls("demoMode").at(0).as<mirel::DemoModeRequest>().enable());
+}
+
+TEST_F(BridgeDispatchTest, QuantityEventChoosesThePromptByTheGoodsOptions)
+{
+    struct Case
+    {
+        const char *name;
+        int options;
+        bool hasCard;
+        const char *expected;
+    } cases[] = {
+        {"quantity", 32, true, "Обработчик quantityRequired"},
+        {"both options: quantity wins", 32 | 64, true, "Обработчик quantityRequired"},
+        {"weight", 64, true, "Обработчик weightRequired"},
+        {"neither", 0, true, nullptr},
+        {"no goods card", 32, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox.log.clear();
+        QSharedPointer<TGoodsItem> position(new TGoodsItem);
+        if (c.hasCard) {
+            QSharedPointer<Tmc> tmc(new Tmc);
+            tmc->setQuantityOptions(c.options);
+            position->setTmc(tmc);
+        }
+        bridge.handleEvent(Event(29, {{"position", QVariant::fromValue(position)}}));
+        if (c.expected) {
+            EXPECT_EQ(sandbox.log.count(QString::fromUtf8(c.expected)), 1);
+            EXPECT_EQ(sandbox.log.texts().size(), 1);
+        } else {
+            EXPECT_TRUE(sandbox.log.texts().isEmpty());
+        }
+    }
+}
+
+} // namespace

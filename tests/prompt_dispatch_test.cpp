@@ -1,0 +1,227 @@
+// The core's dialogs on the front-end: dispatch by code, messages and
+// choices, and the answers that go back to the core.
+#include "bridgefixture.h"
+#include "wait.h"
+
+#include <actionqueuecontroller.h>
+#include <activitynotifier.h>
+#include <basicexception.h>
+#include <choiceparams.h>
+#include <dialog.h>
+#include <mockfactory.h>
+#include <singleton.h>
+
+#include "dialogs.pb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::BridgeSandbox;
+
+class PromptTest : public ::testing::Test
+{
+protected:
+    BridgeSandbox sandbox;
+    testsupport::TestBridge &bridge = sandbox.makeBridge();
+
+    // Raises a dialog of the core as the core does and returns its answer.
+    core::BasicDialog::Result raise(int code, const QVariantMap &args)
+    {
+        return MockFactory<Dialog>::creator()->exec(code, args);
+    }
+
+    template <typename T>
+    T lastRequest(const std::string &method)
+    {
+        const auto calls = sandbox.frontEnd.calls(method);
+        return calls.empty() ? T() : calls.back().as<T>();
+    }
+};
+
+TEST_F(PromptTest, IgnoredAndUnknownCodes)
+{
+    for (int code : {99, 104, 105}) {
+        SCOPED_TRACE(code);
+        EXPECT_NO_THROW(bridge.handleEvent(Event(code, {{"dialogId", 1}})));
+    }
+    try {
+        bridge.handleEvent(Event(79, {{"dialogId", 1}}));
+        FAIL() << "no exception";
+    } catch (const BasicException &e) {
+        EXPECT_EQ(e.tr().id(), "undefined");
+        EXPECT_EQ(e.tr().ru(), QStringLiteral("Диалог 79 не поддерживается"));
+    }
+    EXPECT_TRUE(sandbox.methods().empty());
+    EXPECT_EQ(Singleton<ActionQueueController>::getInstance()->pendingCount(), 0);
+}
+
+TEST_F(PromptTest, MessageTitlesFallBackByType)
+{
+    tr::Tr::addTranslation("en", "dialogErrorTitle", "Error");
+    struct Case
+    {
+        const char *name;
+        QVariant title;
+        int type;
+        bool customer;
+        const char *expectedTitle;
+        bool attention;
+    } cases[] = {
+        {"message", QVariant(), 0, false, "Сообщение", false},
+        {"error", QVariant(), 1, false, "Ошибка", true},
+        {"error for the customer", QVariant(), 1, true, "Error", true},
+        {"warning", QVariant(), 2, false, "Предупреждение", true},
+        {"unknown type", QVariant(), 3, false, "", true},
+        {"own title", QVariant::fromValue(tr::Tr("t", "Внимание")), 0, false, "Внимание", false},
+    };
+    tr::Tr::setUiLanguage("en");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = raise(77, {{"title", c.title}, {"type", c.type}, {"customer", c.customer},
+                                       {"message", QVariant::fromValue(tr::Tr("m", "Текст"))}});
+        const auto request = lastRequest<mirel::MessageRequest>("message");
+        EXPECT_EQ(request.title(), c.expectedTitle);
+        EXPECT_EQ(request.attention(), c.attention);
+        EXPECT_EQ(request.forcustomer(), c.customer);
+        EXPECT_EQ(request.text(), "Текст");
+        EXPECT_FALSE(answer.canceled()); // acknowledged
+    }
+}
+
+TEST_F(PromptTest, RequestCarriesTheDialogIdAndJoinedTexts)
+{
+    tr::TrList list{tr::Tr("a", "Первая строка"), tr::Tr("b", "Вторая")};
+    bridge.handleEvent(Event(77, {{"dialogId", 41}, {"message", QVariant::fromValue(list)}}));
+    EXPECT_EQ(lastRequest<mirel::MessageRequest>("message").callid(), 41);
+    EXPECT_EQ(lastRequest<mirel::MessageRequest>("message").text(), "Первая строка\nВторая");
+
+    bridge.handleEvent(Event(77, {{"dialogId", "not a number"}}));
+    EXPECT_EQ(lastRequest<mirel::MessageRequest>("message").callid(), 0);
+}
+
+TEST_F(PromptTest, ChoiceAnswersYesOrNo)
+{
+    mirel::ChoiceReply yes;
+    yes.set_result(true);
+    sandbox.frontEnd.setReply("choice", yes);
+    EXPECT_TRUE(MockFactory<Dialog>::creator()->showChoice(tr::Tr("q", "Продолжить?"), false));
+    auto request = lastRequest<mirel::ChoiceRequest>("choice");
+    EXPECT_EQ(request.title(), "Выберите действие");
+    EXPECT_EQ(request.text(), "Продолжить?");
+    EXPECT_EQ(request.okbutton(), "ОК");
+    EXPECT_EQ(request.cancelbutton(), "Отмена");
+    EXPECT_FALSE(request.attention());
+
+    sandbox.frontEnd.setReply("choice", mirel::ChoiceReply());
+    EXPECT_FALSE(MockFactory<Dialog>::creator()->showChoice(tr::Tr("q", "Продолжить?"), false));
+
+    sandbox.frontEnd.setStatus("choice", grpc::Status(grpc::StatusCode::UNAVAILABLE, "down"));
+    EXPECT_FALSE(MockFactory<Dialog>::creator()->showChoice(tr::Tr("q", "Продолжить?"), false));
+}
+
+TEST_F(PromptTest, ChoiceWithoutATitleAsksToChooseAnAction)
+{
+    ChoiceParams params;
+    params.title = tr::Tr();
+    params.question = QVariant::fromValue(tr::Tr("q", "Вопрос"));
+    bridge.handleEvent(Event(78, {{"dialogId", 3}, {"params", QVariant::fromValue(params)}}));
+    EXPECT_EQ(lastRequest<mirel::ChoiceRequest>("choice").title(), "Выберите действие");
+    EXPECT_EQ(lastRequest<mirel::ChoiceRequest>("choice").callid(), 3);
+}
+
+TEST_F(PromptTest, CancelledDialogLeavesWithoutAnAnswer)
+{
+    sandbox.frontEnd.setStatus("choice", grpc::Status(grpc::StatusCode::CANCELLED, ""));
+    EXPECT_THROW(MockFactory<Dialog>::creator()->showChoice(tr::Tr("q", "?"), false), InactivityTimeout);
+    testsupport::processQueued();
+    EXPECT_EQ(Singleton<ActionQueueController>::getInstance()->pendingCount(), 0);
+    EXPECT_TRUE(Dialog::pendingDialogs().isEmpty());
+}
+
+TEST_F(PromptTest, SimpleChoiceAppendsCancelAndMapsItToMinusOne)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList choices;
+        int reply; // -100: the call fails
+        int answer;
+    } cases[] = {
+        {"first answer", {"A", "B"}, 0, 0},
+        {"second answer", {"A", "B"}, 1, 1},
+        {"cancel", {"A", "B"}, 2, -1},
+        {"an index past the buttons is passed on", {"A", "B"}, 5, 5},
+        {"failed call is no choice", {"A", "B"}, -100, -1},
+        {"only cancel", {}, 0, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply == -100) {
+            sandbox.frontEnd.setStatus("multiChoice", grpc::Status(grpc::StatusCode::INTERNAL, "broken"));
+        } else {
+            mirel::MultiChoiceReply reply;
+            reply.set_result(c.reply);
+            sandbox.frontEnd.setStatus("multiChoice", grpc::Status::OK);
+            sandbox.frontEnd.setReply("multiChoice", reply);
+        }
+        const auto answer = raise(133, {{"title", QVariant::fromValue(tr::Tr("t", "Оплата"))},
+                                        {"choicesHeader", "Выберите"},
+                                        {"choices", c.choices}});
+        EXPECT_EQ(answer.getData().toInt(), c.answer);
+        const auto request = lastRequest<mirel::MultiChoiceRequest>("multiChoice");
+        ASSERT_EQ(request.buttons_size(), c.choices.size() + 1);
+        EXPECT_EQ(request.buttons(request.buttons_size() - 1), "Отмена");
+        EXPECT_EQ(request.text(), "Выберите");
+        EXPECT_EQ(request.title(), "Оплата");
+    }
+}
+
+TEST_F(PromptTest, SimpleChoicePrefersTheMessage)
+{
+    bridge.handleEvent(Event(133, {{"dialogId", 2},
+                                   {"message", QVariant::fromValue(tr::Tr("m", "Сообщение"))},
+                                   {"choicesHeader", "Заголовок"}}));
+    EXPECT_EQ(lastRequest<mirel::MultiChoiceRequest>("multiChoice").text(), "Сообщение");
+}
+
+TEST(InputTablesTest, SourcesAndTypes)
+{
+    using Bridge = testsupport::TestBridge;
+    struct SourceCase
+    {
+        int mask;
+        QList<mirel::InputSource> sources;
+    } sources[] = {
+        {255, {mirel::KEYBOARD, mirel::SCANNER, mirel::MSR}},
+        {0, {}},
+        {6, {mirel::SCANNER, mirel::MSR}},
+        {8, {}}, // bits other than 1, 2 and 4 are ignored
+    };
+    for (const auto &c : sources) {
+        SCOPED_TRACE(c.mask);
+        EXPECT_EQ(Bridge::inputSources(c.mask), c.sources);
+    }
+    EXPECT_EQ(Bridge::posInputSource(mirel::KEYBOARD), EInput::KEYBOARD);
+    EXPECT_EQ(Bridge::posInputSource(mirel::SCANNER), EInput::SCANNER);
+    EXPECT_EQ(Bridge::posInputSource(mirel::MSR), EInput::MSR);
+    EXPECT_EQ(Bridge::posInputSource(17), EInput::NONE); // not a protocol source
+
+    struct TypeCase
+    {
+        int mask;
+        QList<mirel::InputType> types;
+    } types[] = {
+        {0, {mirel::UNSPECIFIED}},
+        {1, {mirel::TEXT}},
+        {3, {mirel::TEXT, mirel::BINARY}},
+    };
+    for (const auto &c : types) {
+        SCOPED_TRACE(c.mask);
+        EXPECT_EQ(Bridge::allowedInputTypes(c.mask), c.types);
+    }
+    EXPECT_EQ(Bridge::posInputType(mirel::BINARY), EInput::BINARY);
+    EXPECT_EQ(Bridge::posInputType(9), EInput::UNSPECIFIED);
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+#pragma once
+// What the receipt tests share: a fresh core, a front-end that records what
+// the bridge sends, and a bridge pointed at it with its receipt state
+// reachable.
+
+#include <corefixture.h>
+#include <testcertificates.h>
+#include <testfrontend.h>
+
+#include <config.h>
+#include <dravomirel.h>
+#include <session.h>
+#include <singleton.h>
+
+#include "check.pb.h"
+#include "misc.pb.h"
+
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/message_differencer.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace receipttest {
+
+class MirrorBridge : public DravoMirel
+{
+public:
+    using DravoMirel::cashValut;
+    using DravoMirel::formActions;
+    using DravoMirel::lastMode;
+    using DravoMirel::tags;
+};
+
+class ReceiptTest : public ::testing::Test
+{
+protected:
+    ReceiptTest()
+    {
+        Config *config = Singleton<Config>::getInstance();
+        config->setValue(QStringLiteral("DravoMirel:address"), frontEnd.address());
+        config->setValue(QStringLiteral("DravoMirel:rootCertificate"),
+                         testsupport::TestCertificates::instance().caFile());
+        bridge = std::make_unique<MirrorBridge>();
+    }
+
+    static void setDocument(const QSharedPointer<AbstractDocument> &document)
+    {
+        Singleton<Session>::getInstance()->setDocument(document);
+    }
+
+    // Methods of the calls the front-end received, in order.
+    std::vector<std::string> methods() const
+    {
+        std::vector<std::string> result;
+        for (const auto &call : frontEnd.calls())
+            result.push_back(call.method);
+        return result;
+    }
+
+    // The receipt of the latest updateCheck; fails the test when none came.
+    mirel::Check lastCheck() const
+    {
+        const auto calls = frontEnd.calls("updateCheck");
+        if (calls.empty()) {
+            ADD_FAILURE() << "no updateCheck call";
+            return mirel::Check();
+        }
+        return calls.back().as<mirel::Check>();
+    }
+
+    testsupport::CoreSandbox core;
+    testsupport::TestFrontEnd frontEnd;
+    std::unique_ptr<MirrorBridge> bridge; // goes first: its client calls the front-end
+};
+
+// A message from its text form; fails the test when the text does not parse.
+template <typename T>
+T fromText(const std::string &text)
+{
+    T message;
+    EXPECT_TRUE(google::protobuf::TextFormat::ParseFromString(text, &message)) << text;
+    return message;
+}
+
+// Compares whole messages and prints what differs.
+inline ::testing::AssertionResult sameMessage(const google::protobuf::Message &expected,
+                                              const google::protobuf::Message &actual)
+{
+    std::string differences;
+    google::protobuf::util::MessageDifferencer differencer;
+    differencer.ReportDifferencesToString(&differences);
+    if (differencer.Compare(expected, actual))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differences;
+}
+
+} // namespace receipttest

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "corefixture.h"
+#include "logcapture.h"
+#include "testfrontend.h"
+
+#include <dravomirel.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+/*
+ * A bridge object as the tests see it: the protected members reachable,
+ * and the receipt mirror counted rather than sent (tests of the mirror
+ * itself use the real one).
+ */
+class TestBridge : public DravoMirel
+{
+public:
+    using DravoMirel::api;
+    using DravoMirel::catalogPicklist;
+    using DravoMirel::eventHandlers;
+    using DravoMirel::frNumber;
+    using DravoMirel::lastMode;
+    using DravoMirel::paymentFailCustomerCodes;
+    using DravoMirel::paymentFailMessages;
+    using DravoMirel::posEventHandlers;
+    using DravoMirel::restoredCheckPending;
+    using DravoMirel::setProgressText;
+    using DravoMirel::setProgressValue;
+    using DravoMirel::tags;
+    using DravoMirel::waitingPosReady;
+    using DravoMirel::onApiEvent;
+    using DravoMirel::completeRestoring;
+    using DravoMirel::formActions;
+    using DravoMirel::shiftChecker;
+    using DravoMirel::accessTest;
+    using DravoMirel::itemEventHandler;
+    using DravoMirel::pushMenu;
+    using DravoMirel::popMenu;
+    using DravoMirel::allowedInputTypes;
+    using DravoMirel::inputSources;
+    using DravoMirel::posInputSource;
+    using DravoMirel::posInputType;
+
+    explicit TestBridge(bool countUpdates) : m_countUpdates(countUpdates) {}
+
+    void updateCheck() override
+    {
+        ++updates;
+        if (!m_countUpdates)
+            DravoMirel::updateCheck();
+    }
+
+    int updates = 0;
+
+private:
+    bool m_countUpdates;
+};
+
+/*
+ * A fresh core, a test front-end over TLS and a bridge pointed at it. The
+ * bridge is built by makeBridge() so that a test may set the configuration
+ * first.
+ */
+class BridgeSandbox
+{
+public:
+    BridgeSandbox();
+    ~BridgeSandbox();
+
+    // countUpdates: updateCheck() only counts (see TestBridge).
+    TestBridge &makeBridge(bool countUpdates = true);
+    TestBridge &bridge() { return *m_bridge; }
+    // init(true) and wait for the stream to open.
+    bool start();
+
+    // Methods of the recorded calls other than the event stream, in order.
+    std::vector<std::string> methods() const;
+
+    CoreSandbox core;
+    LogCapture log;
+    TestFrontEnd frontEnd;
+
+private:
+    std::unique_ptr<TestBridge> m_bridge;
+};
+
+} // namespace testsupport
