@@ -8,6 +8,7 @@
 #include <singleton.h>
 #include <tr.h>
 
+#include <grpc/grpc.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
@@ -71,6 +72,11 @@ DravoMirelApi::DravoMirelApi(QObject *parent)
     , m_logger(Log4Qt::Logger::logger(QStringLiteral("dravo-mirel")))
 {
     Q_UNUSED(kEventMetaType);
+    // When its last channel goes, gRPC shuts itself down on a detached thread
+    // of its own; a process that exits meanwhile can crash in the middle of
+    // it. Keep the library up until the process ends.
+    static const bool grpcKeptUp = (grpc_init(), true);
+    Q_UNUSED(grpcKeptUp);
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &DravoMirelApi::stopEvents);
 

@@ -11,6 +11,7 @@ namespace control {
 // those of the commands the stand-in knows.
 enum EActionType : int {
     UNKNOWN = 0,
+    X_REPORT = 36,
     BACK_TO_FORMING = 149,
     START_POS = 157,
     DIALOG_ANSWER = 158,

@@ -6,6 +6,7 @@ namespace control {
 
 ActionFactory::ActionFactory()
 {
+    registerAction(X_REPORT, QStringLiteral("X_REPORT"));
     registerAction(BACK_TO_FORMING, QStringLiteral("BACK_TO_FORMING"));
     registerAction(START_POS, QStringLiteral("START_POS"));
     registerAction(DIALOG_ANSWER, QStringLiteral("DIALOG_ANSWER"));

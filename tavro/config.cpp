@@ -15,6 +15,17 @@ QStringList &extraPaths()
     return paths;
 }
 
+// QSettings reads the bytes of INI key names as Latin-1; the host's files
+// are UTF-8, Russian key names included.
+QString utf8KeyName(const QString &name)
+{
+    for (const QChar c : name) {
+        if (c.unicode() > 0xff)
+            return name; // written with %U escapes: already right
+    }
+    return QString::fromUtf8(name.toLatin1());
+}
+
 QString groupOf(const QString &key)
 {
     const int colon = key.indexOf(QLatin1Char(':'));
@@ -69,13 +80,14 @@ void Config::readFile(const QString &path)
         return;
     QSettings ini(path, QSettings::IniFormat);
     ini.setIniCodec("UTF-8");
-    for (const QString &k : ini.allKeys()) {
+    for (const QString &rawKey : ini.allKeys()) {
+        const QString k = utf8KeyName(rawKey);
         // QSettings names a key "Group/key"; keys outside a group belong to
         // [General].
         const int slash = k.indexOf(QLatin1Char('/'));
         const QString key = slash < 0 ? QStringLiteral("General:") + k
                                       : k.left(slash) + QLatin1Char(':') + k.mid(slash + 1);
-        m_fromFiles.insert(key, ini.value(k));
+        m_fromFiles.insert(key, ini.value(rawKey));
     }
 }
 

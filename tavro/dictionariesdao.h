@@ -24,10 +24,18 @@ struct Menu
     tr::Tr title;
 };
 
-// The core's reference tables; the stand-in holds the menus it is given.
+/*
+ * The core's reference tables; the stand-in holds the menus it is given,
+ * starting with those of the host configuration: a group "Tavro.menu.<id>"
+ * with "title" and items "item1", "item2", ... each "text|command" or
+ * "text|command|name=value|...", where a number is a core command's code
+ * and anything else a named command.
+ */
 class DictionariesDao
 {
 public:
+    DictionariesDao();
+
     // An empty menu when `id` is unknown.
     Menu getMenu(int id) const { return m_menus.value(id); }
     void setMenu(int id, const Menu &menu) { m_menus.insert(id, menu); }

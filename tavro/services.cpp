@@ -1,9 +1,18 @@
 #include "services.h"
 
 #include "activitynotifier.h"
+#include "config.h"
 #include "session.h"
 #include "singleton.h"
 #include "tr.h"
+
+AuthenticationManager::AuthenticationManager(QObject *parent)
+    : QObject(parent)
+{
+    const Config *config = Singleton<Config>::getInstance();
+    for (const QString &name : config->getChildKeys(QStringLiteral("Tavro.users")))
+        addUser(User(name, config->getString(QStringLiteral("Tavro.users:") + name)));
+}
 
 QSharedPointer<User> AuthenticationManager::find(const Credentials &credentials, int eventCode,
                                                  bool withEvents) const

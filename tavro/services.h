@@ -52,7 +52,9 @@ class AuthenticationManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit AuthenticationManager(QObject *parent = nullptr) : QObject(parent) {}
+    // The attendants of the group "Tavro.users" of the host configuration
+    // (name=credential) are known from the start.
+    explicit AuthenticationManager(QObject *parent = nullptr);
 
     // Whether the core asks for an operator's login on its own.
     void setAuthenticationEnabled(bool enabled) { m_enabled = enabled; }

@@ -3,6 +3,7 @@
 #include "actionqueuecontroller.h"
 #include "activitynotifier.h"
 #include "dialog.h"
+#include "mockfactory.h"
 #include "session.h"
 #include "singleton.h"
 
@@ -52,6 +53,11 @@ void install(ActionQueueController *queue)
             return true;
         });
     }
+    queue->setBehaviour(control::X_REPORT, [](const control::Action &) {
+        MockFactory<Dialog>::creator()->showInfo(
+            tr::Tr(QStringLiteral("xReportPrinted"), QStringLiteral("Отчёт без гашения напечатан")), false);
+        return true;
+    });
     queue->setBehaviour(control::EActionType(63), [](const control::Action &action) {
         tr::Tr::setUiLanguage(action.getArgument(QStringLiteral("name")).toString());
         return true;

@@ -8,8 +8,11 @@ class ActionQueueController;
  * - 158, 159, 160: the answer of the innermost waiting dialog;
  * - 54, 56 (training mode on, off): the session's state 1, refused while
  *   the current document is open;
+ * - 36 (X report): shows the message that the report was printed;
  * - 63 (interface language): tr::Tr::setUiLanguage with the argument "name";
  * - every other type: does nothing and succeeds.
+ * Its attendants and menus come from the host configuration: see
+ * AuthenticationManager and DictionariesDao.
  */
 namespace SimulatedCheckout {
 void install(ActionQueueController *queue);

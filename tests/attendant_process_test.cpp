@@ -1,15 +1,11 @@
 // bridge-launcher as a whole process serving the attendant's events.
-#include "testcertificates.h"
+#include "launcherprocess.h"
 #include "testfrontend.h"
 #include "wait.h"
 
 #include "events.pb.h"
 #include "misc.pb.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,35 +17,9 @@ class AttendantProcessTest : public ::testing::Test
 {
 protected:
     TestFrontEnd frontEnd;
-    QTemporaryDir root;
-    QProcess launcher;
+    testsupport::LauncherProcess launcher{frontEnd};
 
-    void SetUp() override
-    {
-        const QString conf = root.path() + "/bellmora/cash/conf/pintel.ini.d/dravo-mirel";
-        ASSERT_TRUE(QDir().mkpath(conf));
-        QFile ini(conf + "/mirel.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[DravoMirel]\naddress=%1\nrootCertificate=%2\n")
-                      .arg(frontEnd.address(), testsupport::TestCertificates::instance().caFile())
-                      .toUtf8());
-        ini.close();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TAVRO_ROOT", root.path());
-        env.insert("LC_ALL", "C");
-        launcher.setProcessEnvironment(env);
-        launcher.start(QStringLiteral(BRIDGE_LAUNCHER), QStringList());
-        ASSERT_TRUE(launcher.waitForStarted());
-    }
-
-    void TearDown() override
-    {
-        if (launcher.state() != QProcess::NotRunning) {
-            launcher.kill();
-            launcher.waitForFinished();
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(launcher.start(QStringLiteral(BRIDGE_LAUNCHER))); }
 };
 
 TEST_F(AttendantProcessTest, AttendantSessionEndsWithTheLoopsCode)
@@ -71,9 +41,9 @@ TEST_F(AttendantProcessTest, AttendantSessionEndsWithTheLoopsCode)
     frontEnd.pushEvent(action);
     frontEnd.pushEvent(mirel::EvShutdown());
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return launcher.state() == QProcess::NotRunning; }, 20000));
-    EXPECT_EQ(launcher.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(launcher.exitCode(), 0);
+    ASSERT_TRUE(launcher.waitExit());
+    EXPECT_EQ(launcher.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(launcher.process().exitCode(), 0);
 
     ASSERT_EQ(frontEnd.calls("authResult").size(), 1u);
     EXPECT_FALSE(frontEnd.calls("authResult")[0].as<mirel::AuthResultRequest>().result());
@@ -83,7 +53,7 @@ TEST_F(AttendantProcessTest, AttendantSessionEndsWithTheLoopsCode)
     EXPECT_EQ(frontEnd.calls("actionResult")[0].as<mirel::ActionResultRequest>().result(), mirel::ERROR);
     EXPECT_EQ(frontEnd.calls("shutdownComplete").size(), 1u);
 
-    const QString log = QString::fromUtf8(launcher.readAllStandardError() + launcher.readAllStandardOutput());
+    const QString log = launcher.log();
     EXPECT_FALSE(log.contains("Secret-77")) << log.toStdString();
 }
 

@@ -286,7 +286,11 @@ std::function<void(DravoMirelApi &, testsupport::TestFrontEnd &)> event(Event bo
     return [body](DravoMirelApi &api, testsupport::TestFrontEnd &frontEnd) {
         int before = 0;
         QObject::connect(&api, &DravoMirelApi::apiEvent, &api, [&before] { ++before; }, Qt::QueuedConnection);
+        // The stream of the row before may still be open on the front-end's
+        // side: push only once this client's stream is there.
+        const int opened = frontEnd.streamsOpened();
         api.init({QStringLiteral("EvAuth")});
+        ASSERT_TRUE(frontEnd.waitStreams(opened + 1));
         frontEnd.pushEvent(body);
         ASSERT_TRUE(testsupport::waitUntil([&] { return before == 1; }));
     };

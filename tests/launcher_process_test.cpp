@@ -1,6 +1,6 @@
 // bridge-launcher as a whole process, between the stand-in core and the
 // test front-end.
-#include "testcertificates.h"
+#include "launcherprocess.h"
 #include "testfrontend.h"
 #include "wait.h"
 
@@ -11,10 +11,6 @@
 #include "events.pb.h"
 #include "misc.pb.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,40 +24,15 @@ class LauncherProcessTest : public ::testing::Test
 {
 protected:
     TestFrontEnd frontEnd;
-    QTemporaryDir root;
-    QProcess launcher;
+    testsupport::LauncherProcess launcher{frontEnd};
 
-    // Leaves the document on disk as a run killed in the middle of a sale
-    // would have left it.
+    // Leaves on the host what an earlier run would have left.
     virtual void prepareHost() {}
 
     void SetUp() override
     {
         prepareHost();
-        const QString conf = root.path() + "/bellmora/cash/conf/pintel.ini.d/dravo-mirel";
-        ASSERT_TRUE(QDir().mkpath(conf));
-        QFile ini(conf + "/mirel.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[DravoMirel]\naddress=%1\nrootCertificate=%2\n")
-                      .arg(frontEnd.address(), testsupport::TestCertificates::instance().caFile())
-                      .toUtf8());
-        ini.close();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TAVRO_ROOT", root.path());
-        env.insert("LC_ALL", "C");
-        launcher.setProcessEnvironment(env);
-        launcher.setProcessChannelMode(QProcess::SeparateChannels);
-        launcher.start(QStringLiteral(BRIDGE_LAUNCHER), QStringList());
-        ASSERT_TRUE(launcher.waitForStarted());
-    }
-
-    void TearDown() override
-    {
-        if (launcher.state() != QProcess::NotRunning) {
-            launcher.kill();
-            launcher.waitForFinished();
-        }
+        ASSERT_TRUE(launcher.start(QStringLiteral(BRIDGE_LAUNCHER)));
     }
 
     std::vector<std::string> methods() const
@@ -70,11 +41,6 @@ protected:
         for (const auto &call : frontEnd.calls())
             result.push_back(call.method);
         return result;
-    }
-
-    bool waitExit()
-    {
-        return testsupport::waitUntil([&] { return launcher.state() == QProcess::NotRunning; }, 20000);
     }
 };
 
@@ -89,11 +55,11 @@ TEST_F(LauncherProcessTest, StartsHandsShakesAndEndsOnTermination)
     ASSERT_TRUE(frontEnd.waitCalls("initComplete", 1, 20000));
     EXPECT_EQ(methods(), (std::vector<std::string>{"events", "setNotification", "setPosInfo", "initComplete"}));
 
-    ::kill(pid_t(launcher.processId()), SIGTERM);
-    ASSERT_TRUE(waitExit());
-    EXPECT_EQ(launcher.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(launcher.exitCode(), 0);
-    const QString log = QString::fromUtf8(launcher.readAllStandardError());
+    ::kill(pid_t(launcher.process().processId()), SIGTERM);
+    ASSERT_TRUE(launcher.waitExit());
+    EXPECT_EQ(launcher.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(launcher.process().exitCode(), 0);
+    const QString log = launcher.log();
     EXPECT_EQ(log.count(QString::fromUtf8("Остановка получения событий")), 1) << log.toStdString();
     EXPECT_EQ(log.count(QString::fromUtf8("Получение событий остановлено")), 1) << log.toStdString();
 }
@@ -102,8 +68,8 @@ TEST_F(LauncherProcessTest, FrontEndShutdownEndsTheProcess)
 {
     ASSERT_TRUE(frontEnd.waitStreams(1, 20000));
     frontEnd.pushEvent(mirel::EvShutdown());
-    ASSERT_TRUE(waitExit());
-    EXPECT_EQ(launcher.exitCode(), 0);
+    ASSERT_TRUE(launcher.waitExit());
+    EXPECT_EQ(launcher.process().exitCode(), 0);
     EXPECT_EQ(frontEnd.calls("shutdownComplete").size(), 1u);
     EXPECT_EQ(frontEnd.streamsOpened(), 1);
 }
@@ -125,10 +91,9 @@ protected:
             items.append(item);
         }
         document.setGoodsItems(items);
-        const QByteArray previous = qgetenv("TAVRO_ROOT");
-        qputenv("TAVRO_ROOT", root.path().toUtf8());
-        ASSERT_TRUE(UnclosedDocumentLogic::save(document));
-        qputenv("TAVRO_ROOT", previous);
+        bool saved = false;
+        launcher.withHostRoot([&] { saved = UnclosedDocumentLogic::save(document); });
+        ASSERT_TRUE(saved);
     }
 };
 

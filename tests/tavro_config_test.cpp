@@ -1,5 +1,8 @@
 // The host configuration read from INI files under a moved root.
 #include <config.h>
+#include <dictionariesdao.h>
+#include <services.h>
+#include <session.h>
 #include <singleton.h>
 
 #include "corefixture.h"
@@ -81,6 +84,36 @@ TEST_F(ConfigTest, ChildKeysAndPatternGroups)
     EXPECT_EQ(config()->getGroups("MarkedGoods.*"), (QStringList{"MarkedGoods.shoes", "MarkedGoods.tobacco"}));
     EXPECT_EQ(config()->getGroups("Marked"), QStringList{}); // the pattern must match the whole name
     EXPECT_EQ(config()->getString("MarkedGoods.shoes:mask"), "^02");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConfigTest, AttendantsAndMenusOfTheSimulatedCheckoutComeFromTheHost)
+{
+    core.writeHostFile("/bellmora/cash/conf/pintel.ini.d/20-checkout.ini",
+                       "[Tavro.users]\nКассир=2000000000017\n"
+                       "[Tavro.menu.1]\ntitle=Меню кассира\nitem2=Подменю|COMMAND_MENU|id=2\n"
+                       "item1=Отчёт без гашения|36\nitem10=Последний|DRAVO_PRINT|template=exit\n");
+    config()->reload();
+
+    AuthenticationManager users;
+    EXPECT_TRUE(users.login(Credentials("2000000000017")));
+    EXPECT_FALSE(users.login(Credentials("2000000000024")));
+
+    EXPECT_EQ(config()->getChildKeys("Tavro.users"), QStringList{QString::fromUtf8("Кассир")});
+    EXPECT_EQ(Singleton<Session>::getInstance()->getCashierName(), QString::fromUtf8("Кассир"));
+
+    DictionariesDao dictionaries;
+    const Menu menu = dictionaries.getMenu(1);
+    EXPECT_EQ(menu.title.ru(), QString::fromUtf8("Меню кассира"));
+    ASSERT_EQ(menu.items.size(), 3);
+    EXPECT_EQ(menu.items[0].code, 36);
+    EXPECT_EQ(menu.items[1].command, "COMMAND_MENU");
+    EXPECT_EQ(menu.items[1].arguments.value(0), (QPair<QString, QVariant>("id", "2")));
+    EXPECT_EQ(menu.items[2].text, "Последний"); // item10 comes after item2
+    EXPECT_TRUE(dictionaries.getMenu(2).items.isEmpty());
 }
 
 } // namespace

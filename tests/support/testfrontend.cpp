@@ -44,6 +44,7 @@ struct TestFrontEnd::State
     std::deque<StreamItem> streamItems;                 // guarded by mutex
     int streamsOpened = 0;                              // guarded by mutex
     int streamsOpen = 0;                                // guarded by mutex
+    int newestStream = 0;                               // guarded by mutex; only it takes events
     std::vector<Call> calls;                            // guarded by mutex
 
     void record(const std::string &method, const Message &request)
@@ -89,12 +90,15 @@ struct TestFrontEnd::State
     {
         record("events", request);
         std::unique_lock<std::mutex> lock(mutex);
-        ++streamsOpened;
+        const int self = ++streamsOpened;
+        newestStream = self;
         ++streamsOpen;
         changed.notify_all();
         grpc::Status result(grpc::StatusCode::CANCELLED, "the stream was not ended");
         while (!stopping && !context->IsCancelled()) {
-            if (streamItems.empty()) {
+            // A stream whose client has gone may not have noticed yet: only
+            // the newest one takes events, so none is lost to a dead stream.
+            if (streamItems.empty() || self != newestStream) {
                 changed.wait_for(lock, kCancelPoll);
                 continue;
             }
@@ -107,8 +111,10 @@ struct TestFrontEnd::State
             lock.unlock();
             const bool written = writer->Write(item.event);
             lock.lock();
-            if (!written)
+            if (!written) {
+                streamItems.push_front(std::move(item)); // for the next stream
                 break;
+            }
         }
         --streamsOpen;
         changed.notify_all();

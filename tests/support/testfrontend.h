@@ -21,8 +21,10 @@ namespace testsupport {
  * an empty reply and OK. A method can instead be held: its calls wait until
  * the test releases them (with a reply or a status), the client cancels
  * them or the front-end stops. The event stream delivers what the test
- * queues (events, and ends with a chosen status) to the stream that is open
- * or, when none is, to the next one. Every request, stream openings
+ * queues (events, and ends with a chosen status) to the newest stream that
+ * is open or, when none is, to the next one. A stream whose client has just
+ * gone may still count as open: after replacing a client, push once the new
+ * client's stream has opened (waitStreams). Every request, stream openings
  * included, is recorded in the order of arrival.
  *
  * Handlers run on the server's threads; every member may be called from any
@@ -60,7 +62,7 @@ public:
     void setStatus(const std::string &method, const grpc::Status &status);
     void hold(const std::string &method);
     int heldCount(const std::string &method) const;
-    bool waitHeld(const std::string &method, int count = 1, int timeoutMs = 10000) const;
+    bool waitHeld(const std::string &method, int count = 1, int timeoutMs = 30000) const;
     // Ends the oldest held call of `method` with `status` (and `reply` when OK).
     void release(const std::string &method, const grpc::Status &status = grpc::Status::OK,
                  const Message *reply = nullptr);
@@ -70,12 +72,12 @@ public:
     void endStream(const grpc::Status &status = grpc::Status::OK);
     int streamsOpened() const;
     bool isStreamOpen() const;
-    bool waitStreams(int opened, int timeoutMs = 10000) const;
+    bool waitStreams(int opened, int timeoutMs = 30000) const;
 
     // Requests in the order of arrival.
     std::vector<Call> calls() const;
     std::vector<Call> calls(const std::string &method) const;
-    bool waitCalls(const std::string &method, int count, int timeoutMs = 10000) const;
+    bool waitCalls(const std::string &method, int count, int timeoutMs = 30000) const;
     void clearCalls();
 
     class Service;

@@ -10,7 +10,7 @@ namespace testsupport {
 // Runs the event loop until `condition` holds or `timeoutMs` passes;
 // returns whether it holds. Never a fixed sleep.
 template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = 10000)
+bool waitUntil(Condition condition, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {

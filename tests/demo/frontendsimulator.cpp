@@ -1,0 +1,274 @@
+// frontend-simulator: a small self-checkout front-end for the demo. It
+// serves mirel.Api over TLS on 127.0.0.1, prepares a throw-away host tree
+// for the stand-in core, starts the real bridge-launcher against itself,
+// plays a scripted session and prints what the front-end sees: every call
+// in order and every mirrored receipt as a table.
+//
+//   frontend-simulator PATH-TO-BRIDGE-LAUNCHER
+#include "launcherprocess.h"
+#include "testfrontend.h"
+
+#include <saledocument.h>
+#include <uncloseddocumentlogic.h>
+
+#include "check.pb.h"
+#include "dialogs.pb.h"
+#include "events.pb.h"
+#include "misc.pb.h"
+
+#include <google/protobuf/util/json_util.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+using testsupport::TestFrontEnd;
+
+namespace {
+
+constexpr int kStepTimeoutMs = 20000;
+constexpr char kAttendantCard[] = "2000000000017";
+
+QString json(const google::protobuf::Message &message)
+{
+    std::string text;
+    google::protobuf::util::JsonPrintOptions options;
+    options.preserve_proto_field_names = true;
+    (void)google::protobuf::util::MessageToJsonString(message, &text, options);
+    return QString::fromStdString(text);
+}
+
+QString money(qint64 hundredths)
+{
+    return QStringLiteral("%1%2.%3")
+        .arg(hundredths < 0 ? "-" : "")
+        .arg(qAbs(hundredths) / 100)
+        .arg(qAbs(hundredths) % 100, 2, 10, QLatin1Char('0'));
+}
+
+void print(const QString &line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void printReceipt(const mirel::Check &check)
+{
+    print(QStringLiteral("      ┌────┬──────────────────────────────┬──────────┬──────────┬──────────┐"));
+    print(QStringLiteral("      │  # │ %1 │ %2 │ %3 │ %4 │")
+              .arg("Name", -28).arg("Quantity", 8).arg("Price", 8).arg("Sum", 8));
+    print(QStringLiteral("      ├────┼──────────────────────────────┼──────────┼──────────┼──────────┤"));
+    for (const auto &p : check.positions()) {
+        const QString quantity = p.weight() != 0 ? QStringLiteral("%1 kg").arg(p.weight() / 1000.0, 0, 'f', 3)
+                                                 : QString::number(p.quantity());
+        print(QStringLiteral("      │ %1 │ %2 │ %3 │ %4 │ %5 │")
+                  .arg(p.id(), 2)
+                  .arg(QString::fromStdString(p.name()).left(28), -28)
+                  .arg(quantity, 8)
+                  .arg(money(p.price()), 8)
+                  .arg(money(p.sum()), 8));
+    }
+    print(QStringLiteral("      └────┴──────────────────────────────┴──────────┴──────────┴──────────┘"));
+    print(QStringLiteral("        total %1, discount %2, paid %3, payments %4, payment kinds on offer %5")
+              .arg(money(check.total()), money(check.discount()), money(check.paid()))
+              .arg(check.payments_size())
+              .arg(check.paymenttypes_size()));
+}
+
+class Simulator
+{
+public:
+    explicit Simulator(const QString &launcherPath) : m_launcherPath(launcherPath) {}
+
+    int run();
+
+private:
+    bool prepareHost();
+    bool startLauncher();
+    // Prints the calls that arrived since the last look.
+    void printNewCalls();
+    // Pushes an event (if any), then prints calls until `until` has been
+    // called `count` times more than before, or the launcher exited.
+    bool step(const QString &title, const google::protobuf::Message *event, const std::string &until);
+    bool waitFor(const std::function<bool()> &condition, int timeoutMs = kStepTimeoutMs);
+
+    QString m_launcherPath;
+    TestFrontEnd m_frontEnd;
+    testsupport::LauncherProcess m_launcher{m_frontEnd};
+    size_t m_printed = 0;
+    int m_stepNumber = 0;
+};
+
+bool Simulator::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        printNewCalls();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    printNewCalls();
+    return true;
+}
+
+void Simulator::printNewCalls()
+{
+    const auto calls = m_frontEnd.calls();
+    for (; m_printed < calls.size(); ++m_printed) {
+        const auto &call = calls[m_printed];
+        if (call.method == "events") {
+            print(QStringLiteral("   bridge → front-end: opens the event stream for %1 event types")
+                      .arg(call.as<mirel::EventsRequest>().types_size()));
+            continue;
+        }
+        if (call.method == "updateCheck") {
+            print(QStringLiteral("   bridge → front-end: updateCheck, the receipt:"));
+            printReceipt(call.as<mirel::Check>());
+            continue;
+        }
+        print(QStringLiteral("   bridge → front-end: %1 %2")
+                  .arg(QString::fromStdString(call.method), json(*call.request)));
+    }
+}
+
+bool Simulator::step(const QString &title, const google::protobuf::Message *event, const std::string &until)
+{
+    print(QString());
+    print(QStringLiteral("%1. %2").arg(++m_stepNumber).arg(title));
+    const size_t before = m_frontEnd.calls(until).size();
+    if (event) {
+        mirel::Event wrapped;
+        wrapped.mutable_body()->PackFrom(*event);
+        print(QStringLiteral("   front-end → bridge: %1 %2")
+                  .arg(QString::fromStdString(event->GetDescriptor()->name()), json(*event))
+                  .replace(QLatin1String(kAttendantCard), QStringLiteral("***")));
+        m_frontEnd.pushEvent(*event);
+    }
+    const bool ok = waitFor([&] { return m_frontEnd.calls(until).size() > before; });
+    if (!ok)
+        print(QStringLiteral("   !! no %1 from the bridge").arg(QString::fromStdString(until)));
+    return ok;
+}
+
+bool Simulator::prepareHost()
+{
+    // The checkout's attendant (who logs in with the barcode of a card) and
+    // the attendant's menu.
+    m_launcher.writeHostFile(QStringLiteral("/bellmora/cash/conf/pintel.ini.d/20-checkout.ini"),
+                             QStringLiteral("[Tavro.users]\n"
+                                            "Анна Смирнова=%1\n"
+                                            "[Tavro.menu.1]\n"
+                                            "title=Меню кассира\n"
+                                            "item1=Отчёт без гашения|36\n"
+                                            "item2=Служебные операции|COMMAND_MENU|id=2\n")
+                                 .arg(QString::fromLatin1(kAttendantCard))
+                                 .toUtf8());
+
+    // The receipt that a run killed in the middle of a sale left open.
+    SaleDocument document;
+    document.setStatus(EDocument::OPEN);
+    QVector<QSharedPointer<TGoodsItem>> items;
+    const struct { const char *name; double price; double quantity; bool weighed; } goods[] = {
+        {"Молоко 3,2% 1 л", 89.90, 2, false},
+        {"Яблоки Гала", 149.00, 1.254, true},
+        {"Хлеб Бородинский", 52.50, 1, false},
+    };
+    int posnum = 0;
+    double total = 0;
+    for (const auto &g : goods) {
+        QSharedPointer<TGoodsItem> item(new TGoodsItem);
+        item->setPosnum(++posnum);
+        item->setName(QString::fromUtf8(g.name));
+        item->setPrice(g.price);
+        item->setQuantity(g.quantity);
+        item->setSumb(qRound(g.price * g.quantity * 100) / 100.0);
+        item->setTmcUnit(TmcUnit(g.weighed ? QStringLiteral("кг") : QStringLiteral("шт"), g.weighed));
+        total += item->getSumb();
+        items.append(item);
+    }
+    document.setGoodsItems(items);
+    document.setTotal(total);
+    bool saved = false;
+    m_launcher.withHostRoot([&] { saved = UnclosedDocumentLogic::save(document); });
+    return saved;
+}
+
+bool Simulator::startLauncher()
+{
+    return m_launcher.start(m_launcherPath, m_launcher.root() + QStringLiteral("/bridge-launcher.log"));
+}
+
+int Simulator::run()
+{
+    print(QStringLiteral("Front-end simulator on %1 (TLS, throw-away certificate authority)").arg(m_frontEnd.address()));
+    if (!prepareHost()) {
+        print(QStringLiteral("cannot prepare the host tree"));
+        return 1;
+    }
+    print(QStringLiteral("Host tree of the stand-in core: %1 (a receipt left open by an earlier run is on disk)")
+              .arg(m_launcher.root()));
+    if (!startLauncher()) {
+        print(QStringLiteral("cannot start %1").arg(m_launcherPath));
+        return 1;
+    }
+    // Dialogs are answered as a customer would: OK.
+    mirel::ChoiceReply yes;
+    yes.set_result(true);
+    m_frontEnd.setReply("choice", yes);
+
+    bool ok = step(QStringLiteral("bridge-launcher starts and opens the event stream"), nullptr, "events");
+
+    mirel::EvInit init;
+    init.set_lang("ru");
+    ok = ok && step(QStringLiteral("Start handshake: the restored receipt, then the checkout's identity"), &init,
+                    "initComplete");
+
+    mirel::EvAuth auth;
+    auth.set_input(kAttendantCard);
+    auth.set_source(mirel::SCANNER);
+    ok = ok && step(QStringLiteral("The attendant logs in with a card"), &auth, "authResult");
+
+    mirel::EvGetMenu menu;
+    menu.set_id(1);
+    ok = ok && step(QStringLiteral("The attendant's menu"), &menu, "getMenuResult");
+
+    mirel::EvAction report;
+    mirel::Arg *command = report.add_args();
+    command->set_name("command");
+    command->set_value("36");
+    ok = ok && step(QStringLiteral("A command from the menu: the core answers with a message, "
+                                   "which the front-end acknowledges"),
+                    &report, "actionResult");
+
+    mirel::EvShutdown shutdown;
+    ok = ok && step(QStringLiteral("Shutdown"), &shutdown, "shutdownComplete");
+
+    const bool exited = waitFor([&] { return m_launcher.process().state() == QProcess::NotRunning; });
+    print(QString());
+    if (!exited) {
+        print(QStringLiteral("bridge-launcher did not exit"));
+        return 1;
+    }
+    const QProcess &launcher = m_launcher.process();
+    print(QStringLiteral("bridge-launcher exited with code %1").arg(launcher.exitCode()));
+    return ok && launcher.exitStatus() == QProcess::NormalExit && launcher.exitCode() == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s PATH-TO-BRIDGE-LAUNCHER\n", argv[0]);
+        return 2;
+    }
+    Simulator simulator(QString::fromLocal8Bit(argv[1]));
+    return simulator.run();
+}
