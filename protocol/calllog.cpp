@@ -12,6 +12,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 using google::protobuf::Message;
 
 namespace {
@@ -139,23 +143,150 @@ std::unique_ptr<Message> withoutSecrets(const Message &message, const Message *r
     return copy;
 }
 
+// What trimLogMessage() keeps of a long text.
+constexpr int kShownChars = 1000;
+// Below this size on the wire a message is printed whole: its text is short
+// or not worth the two trial prints below.
+constexpr size_t kHeadOnlyFromBytes = 4000;
+// Elements kept per repeated field in the first trial print, and the most
+// kept before giving up and printing the message whole.
+constexpr int kFirstKeep = 8;
+constexpr int kLastKeep = 512;
+
+// Copies `field` of `from` into `to`, at most `count` elements of a
+// repeated field.
+void copyField(const Message &from, Message *to, const google::protobuf::FieldDescriptor *field, int count)
+{
+    using google::protobuf::FieldDescriptor;
+    const auto *in = from.GetReflection();
+    const auto *out = to->GetReflection();
+    if (!field->is_repeated()) {
+        switch (field->cpp_type()) {
+        case FieldDescriptor::CPPTYPE_INT32: out->SetInt32(to, field, in->GetInt32(from, field)); break;
+        case FieldDescriptor::CPPTYPE_INT64: out->SetInt64(to, field, in->GetInt64(from, field)); break;
+        case FieldDescriptor::CPPTYPE_UINT32: out->SetUInt32(to, field, in->GetUInt32(from, field)); break;
+        case FieldDescriptor::CPPTYPE_UINT64: out->SetUInt64(to, field, in->GetUInt64(from, field)); break;
+        case FieldDescriptor::CPPTYPE_DOUBLE: out->SetDouble(to, field, in->GetDouble(from, field)); break;
+        case FieldDescriptor::CPPTYPE_FLOAT: out->SetFloat(to, field, in->GetFloat(from, field)); break;
+        case FieldDescriptor::CPPTYPE_BOOL: out->SetBool(to, field, in->GetBool(from, field)); break;
+        case FieldDescriptor::CPPTYPE_ENUM: out->SetEnumValue(to, field, in->GetEnumValue(from, field)); break;
+        case FieldDescriptor::CPPTYPE_STRING: out->SetString(to, field, in->GetString(from, field)); break;
+        case FieldDescriptor::CPPTYPE_MESSAGE: out->MutableMessage(to, field)->CopyFrom(in->GetMessage(from, field)); break;
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        switch (field->cpp_type()) {
+        case FieldDescriptor::CPPTYPE_INT32: out->AddInt32(to, field, in->GetRepeatedInt32(from, field, i)); break;
+        case FieldDescriptor::CPPTYPE_INT64: out->AddInt64(to, field, in->GetRepeatedInt64(from, field, i)); break;
+        case FieldDescriptor::CPPTYPE_UINT32: out->AddUInt32(to, field, in->GetRepeatedUInt32(from, field, i)); break;
+        case FieldDescriptor::CPPTYPE_UINT64: out->AddUInt64(to, field, in->GetRepeatedUInt64(from, field, i)); break;
+        case FieldDescriptor::CPPTYPE_DOUBLE: out->AddDouble(to, field, in->GetRepeatedDouble(from, field, i)); break;
+        case FieldDescriptor::CPPTYPE_FLOAT: out->AddFloat(to, field, in->GetRepeatedFloat(from, field, i)); break;
+        case FieldDescriptor::CPPTYPE_BOOL: out->AddBool(to, field, in->GetRepeatedBool(from, field, i)); break;
+        case FieldDescriptor::CPPTYPE_ENUM: out->AddEnumValue(to, field, in->GetRepeatedEnumValue(from, field, i)); break;
+        case FieldDescriptor::CPPTYPE_STRING: out->AddString(to, field, in->GetRepeatedString(from, field, i)); break;
+        case FieldDescriptor::CPPTYPE_MESSAGE:
+            out->AddMessage(to, field)->CopyFrom(in->GetRepeatedMessage(from, field, i));
+            break;
+        }
+    }
+}
+
+// A copy of `message` whose repeated fields hold at most `keep` elements;
+// null when none holds more, or when it has a map (whose order in print
+// a copy need not keep).
+std::unique_ptr<Message> shortened(const Message &message, int keep)
+{
+    std::vector<const google::protobuf::FieldDescriptor *> fields;
+    const auto *reflection = message.GetReflection();
+    reflection->ListFields(message, &fields);
+    bool cut = false;
+    for (const auto *field : fields) {
+        if (field->is_map())
+            return nullptr;
+        cut = cut || (field->is_repeated() && reflection->FieldSize(message, field) > keep);
+    }
+    if (!cut)
+        return nullptr;
+    std::unique_ptr<Message> copy(message.New());
+    for (const auto *field : fields)
+        copyField(message, copy.get(), field, field->is_repeated() ? std::min(keep, reflection->FieldSize(message, field)) : 1);
+    return copy;
+}
+
+/*
+ * The first kShownChars characters of the JSON of a long message, printed
+ * from copies with short repeated fields instead of the whole message; a
+ * null text when that does not settle them (the caller prints whole).
+ *
+ * Repeated fields print as "[e1,e2,...]", each element on its own. Let F be
+ * the first field in print order that holds more than k elements. Cut to k
+ * and to k + 1 elements, the two prints and the whole one agree up to the
+ * k-th element of F, where the first goes on with "]" and the others with
+ * ",": the two prints share exactly the text that the whole one starts
+ * with. When they share kShownChars characters, those are the whole
+ * print's first ones, and the whole print is longer.
+ */
+QString jsonHead(const Message &message, const std::function<QString(const Message &)> &print)
+{
+    if (message.ByteSizeLong() < kHeadOnlyFromBytes)
+        return QString();
+    for (int keep = kFirstKeep; keep <= kLastKeep; keep *= 2) {
+        const std::unique_ptr<Message> shorter = shortened(message, keep);
+        if (!shorter)
+            return QString();
+        const QString head = print(*shorter);
+        // Null when no field holds more than keep + 1: the message itself.
+        const std::unique_ptr<Message> longerCopy = shortened(message, keep + 1);
+        const QString longer = print(longerCopy ? *longerCopy : message);
+        if (head.size() >= kShownChars && longer.size() >= kShownChars
+            && QStringRef(&head, 0, kShownChars) == QStringRef(&longer, 0, kShownChars))
+            return head.left(kShownChars);
+    }
+    return QString();
+}
+
+// The JSON of `message` as trimLogMessage() leaves it (`whole`: trace is
+// on and nothing is cut), without printing all of a long message when its
+// head can be had alone.
+template <typename Print, typename Trim>
+QString trimmedJson(const Message &message, bool whole, const Print &print, const Trim &trim)
+{
+    if (!whole) {
+        const QString head = jsonHead(message, print);
+        if (!head.isNull())
+            return head + QStringLiteral("...");
+    }
+    return trim(print(message));
+}
+
 } // namespace
 
 void DravoMirelApi::logRequest(const QString &name, const Message &request) const
 {
-    m_logger->info(QStringLiteral("Вызов %1, параметры: %2").arg(name, trimLogMessage(msgToJson(&request))));
+    if (!m_logger->isInfoEnabled())
+        return;
+    const QString json = trimmedJson(
+        request, m_logger->isTraceEnabled(), [this](const Message &m) { return msgToJson(&m); },
+        [this](const QString &text) { return trimLogMessage(text); });
+    m_logger->info(QStringLiteral("Вызов %1, параметры: %2").arg(name, json));
 }
 
 void DravoMirelApi::logReply(const QString &name, const grpc::Status &status, const Message *reply,
                              const Message *request) const
 {
+    if (!m_logger->isInfoEnabled())
+        return;
     const QString code = statusCodeName(status.error_code());
     if (!status.ok()) {
         m_logger->info(QStringLiteral("Ответ на %1, Статус: %2, Сообщение: %3")
                            .arg(name, code, QString::fromStdString(status.error_message())));
     } else if (reply) {
-        m_logger->info(QStringLiteral("Ответ на %1, Статус: %2, Результат: %3")
-                           .arg(name, code, trimLogMessage(msgToJson(reply, request))));
+        const QString json = trimmedJson(
+            *reply, m_logger->isTraceEnabled(), [this, request](const Message &m) { return msgToJson(&m, request); },
+            [this](const QString &text) { return trimLogMessage(text); });
+        m_logger->info(QStringLiteral("Ответ на %1, Статус: %2, Результат: %3").arg(name, code, json));
     } else {
         m_logger->info(QStringLiteral("Ответ на %1, Статус: %2").arg(name, code));
     }

@@ -155,8 +155,10 @@ void DravoMirelApi::runEvents()
         mirel::Event event;
         while (reader->Read(&event)) {
             request.set_reconnect(true);
-            const QString name = QString::fromStdString(event.body().type_url()).remove(kAnyTypeUrlPrefix);
-            m_logger->info(QStringLiteral("Получено событие: %1, параметры %2").arg(name, msgToJson(&event)));
+            if (m_logger->isInfoEnabled()) {
+                const QString name = QString::fromStdString(event.body().type_url()).remove(kAnyTypeUrlPrefix);
+                m_logger->info(QStringLiteral("Получено событие: %1, параметры %2").arg(name, msgToJson(&event)));
+            }
             Q_EMIT apiEvent(event);
         }
         const grpc::Status status = reader->Finish();
