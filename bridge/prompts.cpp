@@ -34,6 +34,13 @@ QVariantMap data(const QVariant &value)
     return {{QStringLiteral("data"), value}};
 }
 
+// A dialog that the front-end cannot show: the action that raised it fails.
+[[noreturn]] void refuse(const Event &event)
+{
+    throw BasicException(tr::Tr(QStringLiteral("undefined"), QStringLiteral("Диалог %1 не поддерживается"))
+                             .arg(event.getName()));
+}
+
 } // namespace
 
 QList<mirel::InputSource> DravoMirel::inputSources(int mask)
@@ -98,8 +105,7 @@ void DravoMirel::handleDialog(const Event &event)
     case 180: dialogClose(event); break;
     case 201: reportChoice(event); break;
     default:
-        throw BasicException(tr::Tr(QStringLiteral("undefined"), QStringLiteral("Диалог %1 не поддерживается"))
-                                 .arg(event.getName()));
+        refuse(event);
     }
 }
 
@@ -195,19 +201,21 @@ QVector<mirel::TableRequest::Row> DravoMirel::getTableRows(int &count, const QSt
     return {};
 }
 
-void DravoMirel::input(const Event &) { notSupportedYet("input"); }
-void DravoMirel::scanBarcode(const Event &) { notSupportedYet("scanBarcode"); }
-void DravoMirel::inputCard(const Event &) { notSupportedYet("inputCard"); }
-void DravoMirel::shiftChoice(const Event &) { notSupportedYet("shiftChoice"); }
-void DravoMirel::documentChoice(const Event &) { notSupportedYet("documentChoice"); }
-void DravoMirel::documentView(const Event &) { notSupportedYet("documentView"); }
-void DravoMirel::priceChoice(const Event &) { notSupportedYet("priceChoice"); }
-void DravoMirel::textView(const Event &) { notSupportedYet("textView"); }
-void DravoMirel::choiceList(const Event &) { notSupportedYet("choiceList"); }
-void DravoMirel::pickList(const Event &) { notSupportedYet("pickList"); }
-void DravoMirel::identifyClient(const Event &) { notSupportedYet("identifyClient"); }
-void DravoMirel::payWithBonus(const Event &) { notSupportedYet("payWithBonus"); }
-void DravoMirel::showPaymentQr(const Event &) { notSupportedYet("showPaymentQr"); }
-void DravoMirel::dialogClose(const Event &) { notSupportedYet("dialogClose"); }
-void DravoMirel::reportChoice(const Event &) { notSupportedYet("reportChoice"); }
+// Dialogs whose handlers are not part of this build are refused like
+// unknown ones, so that the action that raised them does not wait forever.
+void DravoMirel::input(const Event &event) { refuse(event); }
+void DravoMirel::scanBarcode(const Event &event) { refuse(event); }
+void DravoMirel::inputCard(const Event &event) { refuse(event); }
+void DravoMirel::shiftChoice(const Event &event) { refuse(event); }
+void DravoMirel::documentChoice(const Event &event) { refuse(event); }
+void DravoMirel::documentView(const Event &event) { refuse(event); }
+void DravoMirel::priceChoice(const Event &event) { refuse(event); }
+void DravoMirel::textView(const Event &event) { refuse(event); }
+void DravoMirel::choiceList(const Event &event) { refuse(event); }
+void DravoMirel::pickList(const Event &event) { refuse(event); }
+void DravoMirel::identifyClient(const Event &event) { refuse(event); }
+void DravoMirel::payWithBonus(const Event &event) { refuse(event); }
+void DravoMirel::showPaymentQr(const Event &event) { refuse(event); }
+void DravoMirel::dialogClose(const Event &event) { refuse(event); }
+void DravoMirel::reportChoice(const Event &event) { refuse(event); }
 void DravoMirel::evUpdateTable(const mirel::Event &) { notSupportedYet("evUpdateTable"); }

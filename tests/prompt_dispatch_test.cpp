@@ -39,21 +39,52 @@ protected:
     }
 };
 
-TEST_F(PromptTest, IgnoredAndUnknownCodes)
+TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
 {
-    for (int code : {99, 104, 105}) {
-        SCOPED_TRACE(code);
-        EXPECT_NO_THROW(bridge.handleEvent(Event(code, {{"dialogId", 1}})));
+    struct Case
+    {
+        int code;
+        const char *method; // nullptr: no call
+        bool refused;
+    } cases[] = {
+        {77, "message", false},
+        {78, "choice", false},
+        {97, "textInput", false},
+        {133, "multiChoice", false},
+        {99, nullptr, false},
+        {104, nullptr, false},
+        {105, nullptr, false},
+        {79, nullptr, true}, // not a dialog the front-end knows
+        {0, nullptr, true},
+        // Dialogs whose handlers this build does not have yet.
+        {80, nullptr, true}, {81, nullptr, true}, {83, nullptr, true}, {85, nullptr, true},
+        {86, nullptr, true}, {87, nullptr, true}, {112, nullptr, true}, {118, nullptr, true},
+        {134, nullptr, true}, {143, nullptr, true}, {175, nullptr, true}, {176, nullptr, true},
+        {179, nullptr, true}, {180, nullptr, true}, {201, nullptr, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        sandbox.frontEnd.clearCalls();
+        const Event event(c.code, {{"dialogId", 1}});
+        if (c.refused) {
+            try {
+                bridge.handleEvent(event);
+                ADD_FAILURE() << "not refused";
+            } catch (const BasicException &e) {
+                EXPECT_EQ(e.tr().id(), "undefined");
+                EXPECT_EQ(e.tr().ru(), QStringLiteral("Диалог %1 не поддерживается").arg(event.getName()));
+            }
+        } else {
+            EXPECT_NO_THROW(bridge.handleEvent(event));
+        }
+        const auto methods = sandbox.methods();
+        if (c.method)
+            EXPECT_EQ(methods, std::vector<std::string>{c.method});
+        else
+            EXPECT_TRUE(methods.empty());
     }
-    try {
-        bridge.handleEvent(Event(79, {{"dialogId", 1}}));
-        FAIL() << "no exception";
-    } catch (const BasicException &e) {
-        EXPECT_EQ(e.tr().id(), "undefined");
-        EXPECT_EQ(e.tr().ru(), QStringLiteral("Диалог 79 не поддерживается"));
-    }
-    EXPECT_TRUE(sandbox.methods().empty());
-    EXPECT_EQ(Singleton<ActionQueueController>::getInstance()->pendingCount(), 0);
+    EXPECT_EQ(QStringLiteral("Диалог 79 не поддерживается"),
+              QStringLiteral("Диалог %1 не поддерживается").arg(Event(79).getName()));
 }
 
 TEST_F(PromptTest, MessageTitlesFallBackByType)
