@@ -5,4 +5,4 @@ dravo_add_test(receipt_wirevalues_test
 
 dravo_add_test(receipt_mirror_test
     SOURCES receipt_mirror_test.cpp receipt_actions_test.cpp
-    LIBS DravoMirel TestFrontEnd TestSupport TestMain)
+    LIBS BridgeFixture TestMain)

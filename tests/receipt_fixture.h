@@ -3,12 +3,9 @@
 // the bridge sends, and a bridge pointed at it with its receipt state
 // reachable.
 
-#include <corefixture.h>
-#include <testcertificates.h>
-#include <testfrontend.h>
+#include <bridgefixture.h>
 
 #include <config.h>
-#include <dravomirel.h>
 #include <session.h>
 #include <singleton.h>
 
@@ -25,40 +22,16 @@
 
 namespace receipttest {
 
-class MirrorBridge : public DravoMirel
-{
-public:
-    using DravoMirel::cashValut;
-    using DravoMirel::formActions;
-    using DravoMirel::lastMode;
-    using DravoMirel::tags;
-};
-
 class ReceiptTest : public ::testing::Test
 {
 protected:
-    ReceiptTest()
-    {
-        Config *config = Singleton<Config>::getInstance();
-        config->setValue(QStringLiteral("DravoMirel:address"), frontEnd.address());
-        config->setValue(QStringLiteral("DravoMirel:rootCertificate"),
-                         testsupport::TestCertificates::instance().caFile());
-        bridge = std::make_unique<MirrorBridge>();
-    }
-
     static void setDocument(const QSharedPointer<AbstractDocument> &document)
     {
         Singleton<Session>::getInstance()->setDocument(document);
     }
 
     // Methods of the calls the front-end received, in order.
-    std::vector<std::string> methods() const
-    {
-        std::vector<std::string> result;
-        for (const auto &call : frontEnd.calls())
-            result.push_back(call.method);
-        return result;
-    }
+    std::vector<std::string> methods() const { return sandbox.methods(); }
 
     // The receipt of the latest updateCheck; fails the test when none came.
     mirel::Check lastCheck() const
@@ -71,9 +44,9 @@ protected:
         return calls.back().as<mirel::Check>();
     }
 
-    testsupport::CoreSandbox core;
-    testsupport::TestFrontEnd frontEnd;
-    std::unique_ptr<MirrorBridge> bridge; // goes first: its client calls the front-end
+    testsupport::BridgeSandbox sandbox;
+    testsupport::TestFrontEnd &frontEnd = sandbox.frontEnd;
+    testsupport::TestBridge *bridge = &sandbox.makeBridge(false); // the real mirror
 };
 
 // A message from its text form; fails the test when the text does not parse.

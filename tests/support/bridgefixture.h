@@ -21,6 +21,7 @@ class TestBridge : public DravoMirel
 {
 public:
     using DravoMirel::api;
+    using DravoMirel::cashValut;
     using DravoMirel::catalogPicklist;
     using DravoMirel::eventHandlers;
     using DravoMirel::frNumber;
