@@ -4,6 +4,7 @@
 
 #include <basicexception.h>
 #include <config.h>
+#include <finally.h>
 #include <log4qt/logger.h>
 #include <singleton.h>
 #include <tr.h>
@@ -72,10 +73,17 @@ DravoMirelApi::DravoMirelApi(QObject *parent)
     , m_logger(Log4Qt::Logger::logger(QStringLiteral("dravo-mirel")))
 {
     Q_UNUSED(kEventMetaType);
-    // When its last channel goes, gRPC shuts itself down on a detached thread
-    // of its own; a process that exits meanwhile can crash in the middle of
-    // it. Keep the library up until the process ends.
-    static const bool grpcKeptUp = (grpc_init(), true);
+    // gRPC shuts itself down when its last user goes; when that happens on
+    // one of its own threads, it does so on a detached thread that a process
+    // exiting meanwhile can crash in. Hold one reference of our own and drop
+    // it while the application object goes, on the main thread, after the
+    // bridge and its channel are gone: the clean-up then runs there, to the
+    // end, before the process exits.
+    static const bool grpcKeptUp = [] {
+        grpc_init();
+        qAddPostRoutine([] { grpc_shutdown(); });
+        return true;
+    }();
     Q_UNUSED(grpcKeptUp);
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &DravoMirelApi::stopEvents);
@@ -215,14 +223,24 @@ void DravoMirelApi::async(const QString &name, const google::protobuf::Message &
     // and nothing is held while those events run, so their handlers may
     // start further dialog calls or stop the stream.
     QMetaObject::invokeMethod(this, [this, pending] { startWorker(pending); }, Qt::QueuedConnection);
-    loop.exec();
+    {
+        // However the loop is left (an exception from a handler that ran
+        // inside it included), the worker must not reach it afterwards, and
+        // a call whose caller is gone is not waited for.
+        const Finally leave([&pending] {
+            std::lock_guard<std::mutex> locker(pending->mutex);
+            pending->loop = nullptr;
+            pending->abandoned = !pending->finished;
+            if (pending->abandoned)
+                pending->context.TryCancel();
+        });
+        loop.exec();
+    }
 
     bool finished;
     {
         std::lock_guard<std::mutex> locker(pending->mutex);
-        pending->loop = nullptr;
         finished = pending->finished;
-        pending->abandoned = !finished;
     }
     bool cancelled;
     if (finished) {
@@ -231,9 +249,8 @@ void DravoMirelApi::async(const QString &name, const google::protobuf::Message &
             reply.CopyFrom(*pending->reply);
     } else {
         // The application is quitting (it ends every running loop). The
-        // answer will not be waited for: the call counts as cancelled and the
-        // worker, if it runs, ends on its own.
-        pending->context.TryCancel();
+        // answer is not waited for (the call was cancelled on leaving the
+        // loop): it counts as cancelled and the worker ends on its own.
         cancelled = true;
     }
     if (cancelled && throwOnCancel) {

@@ -254,4 +254,22 @@ TEST_F(ClientTest, EndOfTheApplicationWhileADialogCallWaits)
     QCoreApplication::exec();
 }
 
+// A handler that ran inside the nested loop failed: its exception leaves the
+// dialog call, whose frame is gone before the front-end answers. The call
+// is withdrawn, and the worker's late answer must not reach the dead loop.
+TEST_F(ClientTest, ExceptionLeavingTheNestedLoopWithdrawsTheCall)
+{
+    frontEnd.hold("choice");
+    {
+        DravoMirelApi api;
+        whenever([&] { return frontEnd.heldCount("choice") == 1; },
+                 [] { throw std::runtime_error("a handler failed"); });
+        mirel::ChoiceReply reply;
+        EXPECT_THROW(api.choice(mirel::ChoiceRequest(), reply), std::runtime_error);
+        // The front-end sees the call withdrawn and the worker ends.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return frontEnd.heldCount("choice") == 0; }));
+    }
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Ответ на choice, Статус: CANCELLED")).size(), 1);
+}
+
 } // namespace

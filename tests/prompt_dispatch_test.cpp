@@ -51,6 +51,7 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
         {78, "choice", false},
         {97, "textInput", false},
         {133, "multiChoice", false},
+        {180, "cancelCall", false},
         {99, nullptr, false},
         {104, nullptr, false},
         {105, nullptr, false},
@@ -60,7 +61,7 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
         {80, nullptr, true}, {81, nullptr, true}, {83, nullptr, true}, {85, nullptr, true},
         {86, nullptr, true}, {87, nullptr, true}, {112, nullptr, true}, {118, nullptr, true},
         {134, nullptr, true}, {143, nullptr, true}, {175, nullptr, true}, {176, nullptr, true},
-        {179, nullptr, true}, {180, nullptr, true}, {201, nullptr, true},
+        {179, nullptr, true}, {201, nullptr, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
