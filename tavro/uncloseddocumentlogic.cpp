@@ -110,11 +110,17 @@ bool UnclosedDocumentLogic::save(const AbstractDocument &document)
         {"payments", payments},
     };
 
+    // Most actions leave the document as it was: write (and sync) only when
+    // there is something new to keep.
+    const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
+        return true;
     QDir().mkpath(QFileInfo(path).path());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    file.write(text);
     return file.commit();
 }
 
