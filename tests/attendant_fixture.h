@@ -25,15 +25,7 @@ protected:
     testsupport::BridgeSandbox sandbox;
     testsupport::TestBridge &bridge = sandbox.makeBridge();
 
-    static mirel::Event wrap(const google::protobuf::Message &body)
-    {
-        mirel::Event event;
-        event.mutable_body()->PackFrom(body);
-        return event;
-    }
-
-    // Hands a front-end event to its handler, as the stream's delivery does.
-    void send(const google::protobuf::Message &body) { bridge.onApiEvent(wrap(body)); }
+    void send(const google::protobuf::Message &body) { bridge.deliver(body); }
 
     template <typename Request>
     Request last(const std::string &method) const

@@ -21,13 +21,6 @@ class BridgeDispatchTest : public ::testing::Test
 protected:
     BridgeSandbox sandbox;
     testsupport::TestBridge &bridge = sandbox.makeBridge();
-
-    static mirel::Event wrap(const google::protobuf::Message &body)
-    {
-        mirel::Event event;
-        event.mutable_body()->PackFrom(body);
-        return event;
-    }
 };
 
 TEST_F(BridgeDispatchTest, UnhandledFrontEndEventsAreOnlyLogged)

@@ -49,6 +49,14 @@ public:
 
     explicit TestBridge(bool countUpdates) : m_countUpdates(countUpdates) {}
 
+    // Hands a front-end event to its handler, as the stream's delivery does.
+    void deliver(const google::protobuf::Message &body)
+    {
+        mirel::Event event;
+        event.mutable_body()->PackFrom(body);
+        onApiEvent(event);
+    }
+
     void updateCheck() override
     {
         ++updates;
