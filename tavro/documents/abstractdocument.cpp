@@ -13,3 +13,40 @@ bool AbstractDocument::isSelectPriceNeed() const
     return std::any_of(m_goodsItems.cbegin(), m_goodsItems.cend(),
                        [](const QSharedPointer<TGoodsItem> &item) { return item->isSelectPriceNeed(); });
 }
+
+int AbstractDocument::addGoodsItem(const QSharedPointer<TGoodsItem> &item)
+{
+    for (const auto &existing : qAsConst(m_goodsItems))
+        m_lastPosnum = qMax(m_lastPosnum, existing->getPosnum());
+    item->setPosnum(++m_lastPosnum);
+    m_goodsItems.append(item);
+    return m_lastPosnum;
+}
+
+int AbstractDocument::getPositionIndex(int posnum) const
+{
+    for (int i = 0; i < m_goodsItems.size(); ++i) {
+        if (m_goodsItems.at(i)->getPosnum() == posnum)
+            return i;
+    }
+    return -1;
+}
+
+QSharedPointer<TGoodsItem> AbstractDocument::getPosition(int posnum) const
+{
+    const int index = getPositionIndex(posnum);
+    return index < 0 ? QSharedPointer<TGoodsItem>() : m_goodsItems.at(index);
+}
+
+int AbstractDocument::getCurrentIndex() const
+{
+    if (m_selected.kind == Position::Goods && m_selected.index >= 0 && m_selected.index < m_goodsItems.size())
+        return m_selected.index;
+    return m_goodsItems.size() - 1;
+}
+
+QSharedPointer<TGoodsItem> AbstractDocument::getCurrentPosition() const
+{
+    const int index = getCurrentIndex();
+    return index < 0 ? QSharedPointer<TGoodsItem>() : m_goodsItems.at(index);
+}

@@ -4,6 +4,7 @@
 #include "documentcardrecord.h"
 #include "documentimpact.h"
 #include "moneyitem.h"
+#include "position.h"
 #include "tgoodsitem.h"
 
 #include <QList>
@@ -61,6 +62,21 @@ public:
 
     QVector<QSharedPointer<TGoodsItem>> getGoodsItems() const { return m_goodsItems; }
     void setGoodsItems(const QVector<QSharedPointer<TGoodsItem>> &items) { m_goodsItems = items; }
+    // Appends a position under the next free number (numbers are never
+    // reused within a document) and returns that number.
+    int addGoodsItem(const QSharedPointer<TGoodsItem> &item);
+
+    // Positions by their number, as the receipt shows it: the index in the
+    // position list (-1 when there is none), the position itself (null).
+    int getPositionIndex(int posnum) const;
+    virtual QSharedPointer<TGoodsItem> getPosition(int posnum) const;
+    // The selected position; selecting a default Position clears it.
+    void selectPosition(const Position &position) { m_selected = position; }
+    Position getSelectedPosition() const { return m_selected; }
+    // The selected position's index when it is in range, else the last
+    // position's; -1 for an empty document.
+    int getCurrentIndex() const;
+    QSharedPointer<TGoodsItem> getCurrentPosition() const;
     QList<QSharedPointer<MoneyItem>> getMoneyItems() const { return m_moneyItems; }
     void setMoneyItems(const QList<QSharedPointer<MoneyItem>> &items) { m_moneyItems = items; }
     QList<QSharedPointer<DocumentCardRecord>> getCardRecords() const { return m_cardRecords; }
@@ -89,6 +105,8 @@ private:
     bool m_dropOnRestore = false;
     QMap<int, double> m_backSums;
     QVector<QSharedPointer<TGoodsItem>> m_goodsItems;
+    Position m_selected;
+    int m_lastPosnum = 0;
     QList<QSharedPointer<MoneyItem>> m_moneyItems;
     QList<QSharedPointer<DocumentCardRecord>> m_cardRecords;
     QVector<QSharedPointer<Coupon>> m_coupons;

@@ -2,6 +2,7 @@
 
 #include "tr.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -40,6 +41,12 @@ public:
     Menu getMenu(int id) const { return m_menus.value(id); }
     void setMenu(int id, const Menu &menu) { m_menus.insert(id, menu); }
 
+    // The picture of goods by their barcode or goods code, as base64 text;
+    // empty when there is none.
+    QByteArray getGoodsPicture(const QString &code) const { return m_pictures.value(code); }
+    void setGoodsPicture(const QString &code, const QByteArray &base64) { m_pictures.insert(code, base64); }
+
 private:
     QHash<int, Menu> m_menus;
+    QHash<QString, QByteArray> m_pictures;
 };

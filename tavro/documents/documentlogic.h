@@ -1,10 +1,16 @@
 #pragma once
 
+#include "action.h"
+
 // The core's logic of documents; reached through MockFactory<DocumentLogic>.
 class DocumentLogic
 {
 public:
     virtual ~DocumentLogic() = default;
+
+    // Runs an action on the current document through the action queue;
+    // its success flag.
+    virtual bool execute(const control::Action &action);
 
     // Self-service operation: the core opens documents and shifts on its own.
     virtual void setSelfService(bool on) { s_selfService = on; }

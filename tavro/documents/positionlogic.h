@@ -1,10 +1,22 @@
 #pragma once
 
-// The core's logic of receipt positions.
+#include "action.h"
+#include "tgoodsitem.h"
+
+#include <QSharedPointer>
+
+// The core's logic of receipt positions; reached through
+// MockFactory<PositionLogic>.
 class PositionLogic
 {
 public:
     virtual ~PositionLogic() = default;
+
+    // Adds a bag (action 30 with "data", "source", "quantity").
+    virtual bool addBag(const control::Action &action, bool silent);
+    // Applies the session's modifiers (a weight, for instance) to the
+    // position being added.
+    virtual void applyModifiers(const QSharedPointer<TGoodsItem> &position);
 
     static void setErrorIfZeroQuantity(bool on) { s_errorIfZeroQuantity = on; }
     static bool errorIfZeroQuantity() { return s_errorIfZeroQuantity; }

@@ -33,6 +33,7 @@ public:
     void setBcode(const QString &bcode) { m_bcode = bcode; }
     QString getName() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
+    QString getTruncatedName() const { return m_name.left(40); }
     TmcUnit getTmcUnit() const { return m_unit; }
     void setTmcUnit(const TmcUnit &unit) { m_unit = unit; }
 

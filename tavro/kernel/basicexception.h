@@ -27,10 +27,22 @@ private:
     tr::Tr m_tr;
 };
 
+// A failure of the document's logic; forCustomer: its text is meant for
+// the customer rather than the attendant.
 class DocumentException : public BasicException
 {
 public:
     using BasicException::BasicException;
+    DocumentException(const tr::Tr &text, bool forCustomer)
+        : BasicException(text)
+        , m_forCustomer(forCustomer)
+    {
+    }
+
+    bool isForCustomer() const { return m_forCustomer; }
+
+private:
+    bool m_forCustomer = false;
 };
 
 class BarcodeNotFoundException : public DocumentException

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "abstractdocument.h"
+#include "modifierscontainer.h"
 #include "shift.h"
 #include "taskprogress.h"
 
@@ -41,6 +42,9 @@ public:
 
     TaskProgress *getTaskProgress() const { return m_taskProgress; }
 
+    // What the next add or change applies to its position.
+    virtual ModifiersContainer *getModifiersContainer() { return &m_modifiers; }
+
     QString getCashCode() const { return m_cashCode; }
     void setCashCode(const QString &code) { m_cashCode = code; }
     VersionInfo getVersionInfo() const { return m_version; }
@@ -65,5 +69,6 @@ private:
     QString m_cashierName;
     QSharedPointer<Shift> m_shift = QSharedPointer<Shift>::create();
     QSharedPointer<AbstractDocument> m_document;
+    ModifiersContainer m_modifiers;
     TaskProgress *m_taskProgress; // a Qt child
 };
