@@ -195,6 +195,9 @@ protected:
     // Turns the core's events of an add-item or command action into its
     // outcome; true when the event was consumed.
     bool itemEventHandler(const Event &event, EvResult &result);
+    // Offers the customer to scan a discount code for goods of the
+    // configured discount catalogue, and applies it.
+    void requestScanDiscount(const Tmc &goods);
 
     // Receipt mirror and enabled commands (receipt.cpp).
     // The currency that cash is paid in: the one of "DravoMirel:cashCode"

@@ -37,3 +37,4 @@ core::BasicDialog::Result DravoMirel::scanDataMatrix(const QSharedPointer<TGoods
     return core::BasicDialog::Result();
 }
 void DravoMirel::inputCustomerAddress() { notSupportedYet("inputCustomerAddress"); }
+void DravoMirel::requestScanDiscount(const Tmc &) {}

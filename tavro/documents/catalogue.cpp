@@ -9,15 +9,18 @@ QString BcodeParser::parse(const QString &text, ModifiersContainer *) const
 
 QSharedPointer<Tmc> TmcFactory::createTmc(const QString &code, int, int) const
 {
+    if (const QSharedPointer<Tmc> tmc = m_byCode.value(code))
+        return tmc;
+    if (const QSharedPointer<Tmc> tmc = m_byBarcode.value(code))
+        return tmc;
     throw BarcodeNotFoundException(code);
 }
 
-double ModifiersLogic::minQuantity()
+void TmcFactory::addTmc(const QSharedPointer<Tmc> &tmc)
 {
-    return 0.001;
-}
-
-double ModifiersLogic::maxQuantity()
-{
-    return 9999.999;
+    m_byCode.insert(tmc->getCode(), tmc);
+    if (!tmc->getBarcode().isEmpty())
+        m_byBarcode.insert(tmc->getBarcode(), tmc);
+    for (const QString &barcode : tmc->getBarcodes())
+        m_byBarcode.insert(barcode, tmc);
 }
