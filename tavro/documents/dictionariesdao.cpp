@@ -47,4 +47,5 @@ DictionariesDao::DictionariesDao()
             menu.items.append(parseItem(text));
         setMenu(group.mid(prefix.size()).toInt(), menu);
     }
+    readPickListGroups();
 }
