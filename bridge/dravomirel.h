@@ -11,8 +11,10 @@
 #include <tgoodsitem.h>
 #include <tr.h>
 
-#include "events.pb.h"
+#include "check.pb.h"
+#include "common.pb.h"
 #include "dialogs.pb.h"
+#include "events.pb.h"
 
 #include <log4qt/logger.h>
 
@@ -42,9 +44,12 @@ class DravoShiftDurationChecker;
  * (routing of both sides' events), start.cpp (the start handshake and the
  * restored receipt), attendant.cpp (login, menus, commands, modes,
  * printing, shutdown), sale.cpp (the sale events and the
- * prompts while goods are added), receipt.cpp (the receipt mirror and the
+ * prompts while goods are added), saleedit.cpp (changing and removing
+ * receipt items), salechecks.cpp (price choice and card verification),
+ * picklist.cpp (goods pick lists), receipt.cpp (the receipt mirror and the
  * enabled commands), prompts.cpp (dialog dispatch, messages, tables) and
- * promptinput.cpp (entries and the access test).
+ * promptinput.cpp (entries and the access test). Money texts are made by
+ * moneyformat.h.
  */
 class DravoMirel : public BaseActivityListener
 {
@@ -200,6 +205,25 @@ protected:
     void requestScanDiscount(const Tmc &goods);
 
     // Receipt mirror and enabled commands (receipt.cpp).
+    // Receipt editing and checks (saleedit.cpp, salechecks.cpp).
+    // The outcome of a sale event as its result call carries it.
+    using SaleAnswer = std::function<void(mirel::Result result, const QString &error)>;
+    // Runs the body of a sale event so that `send` is called exactly once:
+    // `work` answers through the function it is given (a second answer is
+    // dropped); when `work` throws, a cancelled dialog call answers CANCELED
+    // (logged as `cancelled`) and any other failure ERROR with its text
+    // (logged with `failed`, its "%1" the Russian text); when `work`
+    // returns without answering, ERROR with an empty text.
+    void answerOnce(const QString &cancelled, const QString &failed, const SaleAnswer &send,
+                    const std::function<void(const SaleAnswer &answer)> &work);
+    // The text of a failure for the customer (a core failure's text in the
+    // interface language) and for the log (Russian).
+    static QString failureText(const std::exception &failure, bool customer);
+    void removeItemResult(mirel::Result result, const QString &error);
+    void changeQuantityResult(mirel::Result result, const QString &error);
+    // Fills a table of the index prices of `goods` (appended rows).
+    void fillPricesTable(const Tmc &goods, mirel::TableRequest &request);
+
     // The currency that cash is paid in: the one of "DravoMirel:cashCode"
     // when the core holds it as a cash currency, else the core's default
     // currency. Reads the configuration on every call; throws ValutException

@@ -12,10 +12,6 @@ void DravoMirel::evClose(const mirel::Event &) { notSupportedYet("evClose"); }
 void DravoMirel::evGetProduct(const mirel::Event &) { notSupportedYet("evGetProduct"); }
 void DravoMirel::evSetCustomerAddress(const mirel::Event &) { notSupportedYet("evSetCustomerAddress"); }
 void DravoMirel::evCancelCheck(const mirel::Event &) { notSupportedYet("evCancelCheck"); }
-void DravoMirel::evRemoveItem(const mirel::Event &) { notSupportedYet("evRemoveItem"); }
-void DravoMirel::evChangeQuantity(const mirel::Event &) { notSupportedYet("evChangeQuantity"); }
-void DravoMirel::evGetPickList(const mirel::Event &) { notSupportedYet("evGetPickList"); }
-void DravoMirel::evCheckItems(const mirel::Event &) { notSupportedYet("evCheckItems"); }
 void DravoMirel::evReturn(const mirel::Event &) { notSupportedYet("evReturn"); }
 void DravoMirel::evReturnSelect(const mirel::Event &) { notSupportedYet("evReturnSelect"); }
 void DravoMirel::evReturnSelected(const mirel::Event &) { notSupportedYet("evReturnSelected"); }
@@ -28,8 +24,6 @@ void DravoMirel::evSearchImage(const mirel::Event &) { notSupportedYet("evSearch
 void DravoMirel::quantityRequired(const QSharedPointer<TGoodsItem> &) { notSupportedYet("quantityRequired"); }
 void DravoMirel::weightRequired(const QSharedPointer<TGoodsItem> &) { notSupportedYet("weightRequired"); }
 void DravoMirel::manualQuantityRequired(const QString &, EInput::Source) { notSupportedYet("manualQuantityRequired"); }
-void DravoMirel::selectPrice() { notSupportedYet("selectPrice"); }
-void DravoMirel::verifyCards() { notSupportedYet("verifyCards"); }
 void DravoMirel::askForTara(int, bool, const QSharedPointer<TGoodsItem> &) { notSupportedYet("askForTara"); }
 core::BasicDialog::Result DravoMirel::scanDataMatrix(const QSharedPointer<TGoodsItem> &) const
 {
