@@ -3,6 +3,14 @@
 #include <actionfactory.h>
 #include <actionqueuecontroller.h>
 #include <activitynotifier.h>
+#include <cardaddlogic.h>
+#include <catalogue.h>
+#include <couponlogic.h>
+#include <documentlogic.h>
+#include <loyaltysystemlayer.h>
+#include <manualdiscountlogic.h>
+#include <savetofilelogic.h>
+#include <stornopaymentlogic.h>
 #include <config.h>
 #include <dbqueuenotifier.h>
 #include <errornotifier.h>
@@ -81,6 +89,14 @@ void CoreSandbox::resetCore()
     Singleton<control::ActionFactory>::reset();
     Singleton<DocumentsDao>::reset();
     Singleton<PythonDiscountSystem>::reset();
+    Singleton<TmcFactory>::reset();
+    Singleton<LoyaltySystemLayer>::reset();
+    MockFactory<DocumentLogic>::reset();
+    MockFactory<StornoPaymentLogic>::reset();
+    MockFactory<CouponLogic>::reset();
+    MockFactory<ManualDiscountLogic>::reset();
+    MockFactory<CardAddLogic>::reset();
+    MockFactory<SaveToFileLogic>::reset();
     MockFactory<TextPrinter>::reset();
     MockFactory<CurrentTime>::reset();
     PositionLogic::setManualSetPriceOnAdd(true);

@@ -1,0 +1,6 @@
+# Editing and checking the receipt: change quantity, removals, the receipt
+# checks, goods pick lists and money texts.
+dravo_add_test(saleedit_test
+    SOURCES saleedit_money_test.cpp saleedit_remove_test.cpp saleedit_quantity_test.cpp
+            saleedit_checks_test.cpp saleedit_picklist_test.cpp
+    LIBS BridgeFixture TestMain)
