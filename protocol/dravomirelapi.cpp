@@ -14,6 +14,8 @@
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
+#include <openssl/crypto.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -27,6 +29,17 @@ namespace {
 const int kEventMetaType = qRegisterMetaType<mirel::Event>("mirel::Event");
 
 const QString kAnyTypeUrlPrefix = QStringLiteral("type.googleapis.com/");
+
+// The TLS library keeps state per thread and frees it when the thread ends.
+// Qt's pool threads are detached: a pool thread that is told to end at exit
+// may still be freeing that state after the pool has stopped waiting for it,
+// while the process has already shut the TLS library down, which corrupts
+// the heap. A pool task that ran RPCs frees its thread's state itself, while
+// the thread is sure to be alive and the library up.
+void releaseThreadTlsState()
+{
+    OPENSSL_thread_stop();
+}
 
 // The front-end's root certificate authority, trusted unless the setting
 // "DravoMirel:rootCertificate" names another one.
@@ -197,6 +210,8 @@ void DravoMirelApi::runEvents()
         locker.lock();
         m_activeContext = nullptr;
     }
+    locker.unlock();
+    releaseThreadTlsState();
 }
 
 void DravoMirelApi::stopEvents()
@@ -302,6 +317,7 @@ void DravoMirelApi::runWorker(const std::shared_ptr<PendingCall> &pending)
     logRequest(pending->name, *pending->request);
     pending->status = pending->call(&pending->context, *pending->request, pending->reply.get());
     logReply(pending->name, pending->status, pending->reply.get(), pending->request.get());
+    releaseThreadTlsState();
     {
         std::lock_guard<std::mutex> locker(pending->mutex);
         pending->finished = true;
