@@ -86,26 +86,28 @@ struct Transition
     bool language;
     bool watching;
     bool discountOff;
+    bool restores; // finishes a pending restored receipt
 };
 
 std::ostream &operator<<(std::ostream &os, const Transition &t) { return os << t.name; }
 
 const Transition kTransitions[] = {
     // AUTH is not a menu-return mode.
-    {"AuthToMenu", M::AUTH, false, M::MENU, false, false, false, false},
-    {"MenuToWelcome", M::MENU, true, M::WELCOME, false, true, true, true},
-    {"MenuToWelcomeOutsideTheMenu", M::MENU, false, M::WELCOME, false, true, true, true},
-    {"AuthToWelcome", M::AUTH, true, M::WELCOME, true, true, true, false},
-    {"FormingToMenu", M::FORMING, false, M::MENU, true, false, false, false},
-    {"FormingToMenuAlreadyThere", M::FORMING, true, M::MENU, true, false, false, false},
-    {"MenuToMenu", M::MENU, true, M::MENU, true, false, false, false},
-    {"MenuToCashManager", M::MENU, true, M::CASH_MANAGER, true, false, true, false},
-    {"ReturnSelectToMenu", M::RETURN_SELECT, false, M::MENU, true, false, false, false},
+    {"AuthToMenu", M::AUTH, false, M::MENU, false, false, false, false, false},
+    {"MenuToWelcome", M::MENU, true, M::WELCOME, false, true, true, true, true},
+    {"MenuToWelcomeOutsideTheMenu", M::MENU, false, M::WELCOME, false, true, true, true, true},
+    {"AuthToWelcome", M::AUTH, true, M::WELCOME, true, true, true, false, false},
+    {"FormingToMenu", M::FORMING, false, M::MENU, true, false, false, false, false},
+    {"FormingToMenuAlreadyThere", M::FORMING, true, M::MENU, true, false, false, false, false},
+    {"MenuToMenu", M::MENU, true, M::MENU, true, false, false, false, false},
+    {"MenuToCashManager", M::MENU, true, M::CASH_MANAGER, true, false, true, false, false},
+    {"ReturnSelectToMenu", M::RETURN_SELECT, false, M::MENU, true, false, false, false, false},
     // RETURN_SELECT is not a sale mode.
-    {"MenuToReturnSelect", M::MENU, true, M::RETURN_SELECT, true, false, false, false},
-    {"MenuToForming", M::MENU, true, M::FORMING, false, false, false, false},
-    {"AnyToReturnPayment", M::CLOSED, true, M::RETURN_PAYMENT, false, false, false, false},
-    {"ClosedToForming", M::CLOSED, true, M::FORMING, true, false, false, false},
+    {"MenuToReturnSelect", M::MENU, true, M::RETURN_SELECT, true, false, false, false, false},
+    {"MenuToForming", M::MENU, true, M::FORMING, false, false, false, false, true},
+    {"AnyToReturnPayment", M::CLOSED, true, M::RETURN_PAYMENT, false, false, false, false, true},
+    {"AuthToReturnPayment", M::AUTH, false, M::RETURN_PAYMENT, false, false, false, false, true},
+    {"ClosedToForming", M::CLOSED, true, M::FORMING, true, false, false, false, false},
 };
 
 class AttendantModeTransitionTest : public AttendantModeTest, public ::testing::WithParamInterface<Transition>
@@ -128,6 +130,7 @@ TEST_P(AttendantModeTransitionTest, ContextsLanguageWatchAndDiscounts)
         stack << kMenu;
     contexts()->setContextStack(stack);
     bridge.lastMode = t.previous;
+    bridge.restoredCheckPending = true;
 
     mode(t.next, "en");
 
@@ -139,6 +142,12 @@ TEST_P(AttendantModeTransitionTest, ContextsLanguageWatchAndDiscounts)
     EXPECT_EQ(timer->isActive(), t.watching);
     EXPECT_EQ(Singleton<PythonDiscountSystem>::getInstance()->isEnabled(), !t.discountOff);
     EXPECT_EQ(bridge.lastMode, t.next);
+    EXPECT_EQ(bridge.restoredCheckPending, !t.restores);
+    const auto messages = sandbox.frontEnd.calls("message");
+    ASSERT_EQ(messages.size(), t.restores ? 1u : 0u);
+    if (t.restores) {
+        EXPECT_EQ(messages[0].as<mirel::MessageRequest>().text(), "Восстановлен незавершенный чек");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AttendantModeTransitionTest, ::testing::ValuesIn(kTransitions),
