@@ -67,7 +67,6 @@ void DravoMirel::evGetPickList(const mirel::Event &event)
         const QVector<PickListItem> entries = Singleton<DictionariesDao>::getInstance()->getPickList(
             QString::fromStdString(ask.groupid()), QString::fromStdString(ask.filter()), texts(ask.codes()),
             catalogPicklist, codesAreBarcodes);
-        Singleton<TmcFactory>::getInstance();
         for (const PickListItem &entry : entries) {
             mirel::GetPickListResultRequest::Item *item = result.add_items();
             fillEntry(item, entry);

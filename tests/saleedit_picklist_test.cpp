@@ -139,6 +139,24 @@ TEST_F(PickListTest, GoodsWithoutACardAreSentWithoutAPrice)
     EXPECT_EQ(summary(ask("shelf")), "2001 Батон нарезной 0  b64:YmF0b24=; 2004 Круассан 7900 шт b64:; ");
 }
 
+// Any other failure of the goods lookup still answers the front-end, with
+// an empty list.
+TEST_F(PickListTest, AFailingLookupAnswersAnEmptyList)
+{
+    Singleton<Config>::getInstance()->setValue("DravoMirel:pickListWithPrice", true);
+    struct Broken : TmcFactory
+    {
+        QSharedPointer<Tmc> createTmc(const QString &, int, int) const override
+        {
+            throw std::runtime_error("справочник недоступен");
+        }
+    };
+    delete Singleton<TmcFactory>::instance;
+    Singleton<TmcFactory>::instance = new Broken;
+    EXPECT_EQ(ask("", "", {"2001"}).items_size(), 0);
+    EXPECT_EQ(sandbox.log.count("Ошибка получения списка товаров: справочник недоступен", "dravo-mirel"), 1);
+}
+
 TEST_F(PickListTest, GroupsComeFromTheHostConfiguration)
 {
     sandbox.core.writeHostFile("/bellmora/cash/conf/pintel.ini",
