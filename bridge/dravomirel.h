@@ -204,7 +204,6 @@ protected:
     // configured discount catalogue, and applies it.
     void requestScanDiscount(const Tmc &goods);
 
-    // Receipt mirror and enabled commands (receipt.cpp).
     // Receipt editing and checks (saleedit.cpp, salechecks.cpp).
     // The outcome of a sale event as its result call carries it.
     using SaleAnswer = std::function<void(mirel::Result result, const QString &error)>;
@@ -224,6 +223,7 @@ protected:
     // Fills a table of the index prices of `goods` (appended rows).
     void fillPricesTable(const Tmc &goods, mirel::TableRequest &request);
 
+    // Receipt mirror and enabled commands (receipt.cpp).
     // The currency that cash is paid in: the one of "DravoMirel:cashCode"
     // when the core holds it as a cash currency, else the core's default
     // currency. Reads the configuration on every call; throws ValutException
