@@ -2,6 +2,8 @@
 
 #include <actionfactory.h>
 #include <actionqueuecontroller.h>
+#include <catalogue.h>
+#include <hostcatalogue.h>
 #include <activitynotifier.h>
 #include <config.h>
 #include <dbqueuenotifier.h>
@@ -13,6 +15,7 @@
 #include <dictionariesdao.h>
 #include <documentsdao.h>
 #include <coreextensions.h>
+#include <couponlogic.h>
 #include <dialog.h>
 #include <mockfactory.h>
 #include <positionlogic.h>
@@ -78,12 +81,18 @@ void CoreSandbox::resetCore()
     Singleton<DBQueueNotifier>::reset();
     Singleton<ErrorNotifier>::reset();
     Singleton<DictionariesDao>::reset();
+    Singleton<HostCatalogue>::reset();
+    Singleton<TmcFactory>::reset();
+    Singleton<BcodeParser>::reset();
+    ModifiersLogic::resetQuantityLimits();
     Singleton<control::ActionFactory>::reset();
     Singleton<DocumentsDao>::reset();
     Singleton<PythonDiscountSystem>::reset();
     MockFactory<TextPrinter>::reset();
+    MockFactory<PositionLogic>::reset();
     MockFactory<CurrentTime>::reset();
     PositionLogic::setManualSetPriceOnAdd(true);
+    CouponLogic::setAllowCouponsInEmptyCheck(false);
     Config::clearAdditionalPaths();
     MockFactory<Dialog>::reset();
     tr::Tr::clearTranslations();
