@@ -1,6 +1,7 @@
 #include "dictionariesdao.h"
 
 #include "config.h"
+#include "hostcatalogue.h"
 #include "singleton.h"
 
 #include <QRegularExpression>
@@ -48,4 +49,12 @@ DictionariesDao::DictionariesDao()
         setMenu(group.mid(prefix.size()).toInt(), menu);
     }
     readPickListGroups();
+}
+
+QByteArray DictionariesDao::getGoodsPicture(const QString &code) const
+{
+    const auto it = m_pictures.constFind(code);
+    if (it != m_pictures.constEnd())
+        return *it;
+    return Singleton<HostCatalogue>::getInstance()->goodsPicture(code);
 }

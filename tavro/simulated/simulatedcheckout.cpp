@@ -4,6 +4,7 @@
 #include "activitynotifier.h"
 #include "dialog.h"
 #include "mockfactory.h"
+#include "salebehaviours.h"
 #include "session.h"
 #include "simulatedediting.h"
 #include "singleton.h"
@@ -63,6 +64,7 @@ void install(ActionQueueController *queue)
         tr::Tr::setUiLanguage(action.getArgument(QStringLiteral("name")).toString());
         return true;
     });
+    SaleBehaviours::install(queue);
     SimulatedEditing::install(queue);
 }
 

@@ -2,6 +2,8 @@
 
 #include <actionfactory.h>
 #include <actionqueuecontroller.h>
+#include <catalogue.h>
+#include <hostcatalogue.h>
 #include <activitynotifier.h>
 #include <cardaddlogic.h>
 #include <catalogue.h>
@@ -21,6 +23,7 @@
 #include <dictionariesdao.h>
 #include <documentsdao.h>
 #include <coreextensions.h>
+#include <couponlogic.h>
 #include <dialog.h>
 #include <mockfactory.h>
 #include <positionlogic.h>
@@ -86,6 +89,10 @@ void CoreSandbox::resetCore()
     Singleton<DBQueueNotifier>::reset();
     Singleton<ErrorNotifier>::reset();
     Singleton<DictionariesDao>::reset();
+    Singleton<HostCatalogue>::reset();
+    Singleton<TmcFactory>::reset();
+    Singleton<BcodeParser>::reset();
+    ModifiersLogic::resetQuantityLimits();
     Singleton<control::ActionFactory>::reset();
     Singleton<DocumentsDao>::reset();
     Singleton<PythonDiscountSystem>::reset();
@@ -98,8 +105,10 @@ void CoreSandbox::resetCore()
     MockFactory<CardAddLogic>::reset();
     MockFactory<SaveToFileLogic>::reset();
     MockFactory<TextPrinter>::reset();
+    MockFactory<PositionLogic>::reset();
     MockFactory<CurrentTime>::reset();
     PositionLogic::setManualSetPriceOnAdd(true);
+    CouponLogic::setAllowCouponsInEmptyCheck(false);
     Config::clearAdditionalPaths();
     MockFactory<Dialog>::reset();
     tr::Tr::clearTranslations();
