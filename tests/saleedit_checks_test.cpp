@@ -7,6 +7,7 @@
 #include <cardaddlogic.h>
 #include <contextmanager.h>
 #include <loyaltysystemlayer.h>
+#include <uncloseddocumentlogic.h>
 #include <mockfactory.h>
 
 #include "dialogs.pb.h"
@@ -258,6 +259,33 @@ TEST_F(CheckItemsTest, TheSimulatedLoyaltySystemRefusesACardUntilItIsRemoved)
     EXPECT_EQ(cardNames(), QStringList{"Карта А"});
     EXPECT_FALSE(document->isVerifyCardsNeed());
     EXPECT_EQ(last<mirel::MessageRequest>("message").text(), "Карта заблокирована эмитентом");
+}
+
+} // namespace
+
+namespace {
+
+// A receipt left open with checks pending still has them after a restart:
+// the price to choose, the card to verify (and why it fails), the campaigns.
+TEST_F(CheckItemsTest, PendingChecksSurviveARestart)
+{
+    document->getCardRecords()[1]->setVerified(false);
+    document->getCardRecords()[1]->setVerifyError(QStringLiteral("Карта заблокирована эмитентом"));
+    document->setVerifyCardsNeed(true);
+    ASSERT_TRUE(UnclosedDocumentLogic::save(*document));
+
+    const auto restored = UnclosedDocumentLogic::load().dynamicCast<SaleDocument>();
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->getPosition(3)->isSelectPriceNeed());
+    EXPECT_FALSE(restored->getPosition(1)->isSelectPriceNeed());
+    EXPECT_TRUE(restored->isVerifyCardsNeed());
+    ASSERT_EQ(restored->getCardRecords().size(), 2);
+    EXPECT_TRUE(restored->getCardRecords()[0]->isVerified());
+    EXPECT_FALSE(restored->getCardRecords()[1]->isVerified());
+    EXPECT_EQ(restored->getCardRecords()[1]->getVerifyError(), QStringLiteral("Карта заблокирована эмитентом"));
+    ASSERT_EQ(restored->getSelectedCampaigns().size(), 3);
+    EXPECT_EQ(restored->getSelectedCampaigns()[2].getId(), 30);
+    EXPECT_EQ(restored->getSelectedCampaigns()[2].getName(), QStringLiteral("Скидка 30"));
 }
 
 } // namespace

@@ -82,7 +82,9 @@ public:
     //   `groupId`) or the goods of the catalogue `groupId`;
     // - else the configured groups of the top level (an empty `groupId`), or
     //   the subgroups and then the goods of the group `groupId`.
-    // An unknown group lists nothing. Goods come from the goods cards.
+    // An unknown group lists nothing. Goods come from the goods cards; a
+    // group also lists the host data's goods that name it as their pick-list
+    // group (see README.md).
     QVector<PickListItem> getPickList(const QString &groupId, const QString &filter, const QStringList &codes,
                                       bool catalogues, bool codesAreBarcodes) const;
     void setPickListGroup(const PickListGroup &group);

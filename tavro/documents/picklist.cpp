@@ -5,6 +5,7 @@
 #include "basicexception.h"
 #include "catalogue.h"
 #include "config.h"
+#include "hostcatalogue.h"
 #include "singleton.h"
 
 #include <algorithm>
@@ -27,6 +28,25 @@ QSharedPointer<Tmc> findGoods(const QString &code)
     } catch (const BarcodeNotFoundException &) {
         return {};
     }
+}
+
+// The configured groups, each with the goods that name it as their
+// pick-list group appended to its own list; a group that only goods name
+// sits at the top level under its id.
+QList<PickListGroup> withHostGoods(QList<PickListGroup> groups)
+{
+    const HostCatalogue *catalogue = Singleton<HostCatalogue>::getInstance();
+    for (const QSharedPointer<Tmc> &goods : catalogue->goods()) {
+        const QString id = catalogue->pickListGroup(goods->getCode());
+        if (id.isEmpty())
+            continue;
+        auto group = std::find_if(groups.begin(), groups.end(), [&id](const PickListGroup &g) { return g.id == id; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), PickListGroup{id, id, QString(), QString(), {}});
+        if (!group->goods.contains(goods->getCode()))
+            group->goods.append(goods->getCode());
+    }
+    return groups;
 }
 
 } // namespace
@@ -92,15 +112,16 @@ QVector<PickListItem> DictionariesDao::getPickList(const QString &groupId, const
             }
         }
     } else {
-        const auto own = std::find_if(m_pickListGroups.cbegin(), m_pickListGroups.cend(),
+        const QList<PickListGroup> groups = withHostGoods(m_pickListGroups);
+        const auto own = std::find_if(groups.cbegin(), groups.cend(),
                                       [&groupId](const PickListGroup &group) { return group.id == groupId; });
-        if (!groupId.isEmpty() && own == m_pickListGroups.cend())
+        if (!groupId.isEmpty() && own == groups.cend())
             return entries;
-        for (const PickListGroup &group : m_pickListGroups) {
+        for (const PickListGroup &group : groups) {
             if (group.parent == groupId)
                 entries.append(PickListItem{group.name, group.picture, true, group.id});
         }
-        if (own != m_pickListGroups.cend()) {
+        if (own != groups.cend()) {
             for (const QString &code : own->goods) {
                 if (const QSharedPointer<Tmc> goods = findGoods(code))
                     entries.append(goodsEntry(*goods));

@@ -13,6 +13,7 @@
 #include "saledocument.h"
 #include "services.h"
 #include "session.h"
+#include "simulatedediting.h"
 #include "singleton.h"
 
 #include <cmath>
@@ -92,18 +93,6 @@ QSharedPointer<AbstractDocument> openReceipt()
     return document;
 }
 
-void recalculate(AbstractDocument &document)
-{
-    double total = 0;
-    double discount = 0;
-    for (const QSharedPointer<TGoodsItem> &item : document.getGoodsItems()) {
-        total += item->getSumb();
-        discount += item->getDiscountAbsolute();
-    }
-    document.setTotal(roundMoney(total));
-    document.setDiscount(roundMoney(discount));
-}
-
 QSharedPointer<TGoodsItem> newPosition(const QSharedPointer<Tmc> &tmc, const QString &input)
 {
     QSharedPointer<TGoodsItem> item(new TGoodsItem);
@@ -153,6 +142,8 @@ bool addGoods(const control::Action &action)
     }
 
     const QSharedPointer<TGoodsItem> item = newPosition(tmc, input);
+    // Goods sold at several prices have one chosen before payment.
+    item->setSelectPriceNeed(!tmc->getIndexPrices().isEmpty());
     if (tmc->isSetQuantityOption(ETmcQuantityOptions::MANUAL_QUANTITY)
         || tmc->isSetQuantityOption(ETmcQuantityOptions::WEIGHT)) {
         raise(QUANTITY_REQUIRED, {{QStringLiteral("position"), QVariant::fromValue(item)}});
@@ -208,8 +199,11 @@ bool addCard(const control::Action &action)
     record->setName(card->name);
     if (card->isBonus())
         record->setBonusBalance(card->balance);
+    record->setVerified(!card->verify);
+    record->setVerifyError(card->verifyError);
     const QSharedPointer<AbstractDocument> document = openReceipt();
     document->setCardRecords(document->getCardRecords() << record);
+    SimulatedEditing::updateVerifyNeed(*document);
     return true;
 }
 
@@ -246,6 +240,18 @@ bool addCoupon(const control::Action &action)
 }
 
 } // namespace
+
+void recalculate(AbstractDocument &document)
+{
+    double total = 0;
+    double discount = 0;
+    for (const QSharedPointer<TGoodsItem> &item : document.getGoodsItems()) {
+        total += item->getSumb();
+        discount += item->getDiscountAbsolute();
+    }
+    document.setTotal(roundMoney(total));
+    document.setDiscount(roundMoney(discount));
+}
 
 void install(ActionQueueController *queue)
 {

@@ -6,6 +6,7 @@
 #include "catalogue.h"
 #include "contextmanager.h"
 #include "finally.h"
+#include "salebehaviours.h"
 #include "saledocument.h"
 #include "session.h"
 #include "singleton.h"
@@ -35,17 +36,6 @@ void dispatch(int code, const char *name, const tr::Tr &text)
 {
     Singleton<ActivityNotifier>::getInstance()->dispatch(
         Event(code, {{QString::fromLatin1(name), QVariant::fromValue(text)}}));
-}
-
-// A sale document needs its cards verified while one of them is not.
-void updateVerifyNeed(AbstractDocument &document)
-{
-    if (auto *sale = qobject_cast<SaleDocument *>(&document)) {
-        bool need = false;
-        for (const auto &card : sale->getCardRecords())
-            need = need || !card->isVerified();
-        sale->setVerifyCardsNeed(need);
-    }
 }
 
 template <typename List>
@@ -153,16 +143,23 @@ void install(ActionQueueController *queue)
 
 void recalculate(AbstractDocument &document)
 {
-    double total = 0;
-    for (const QSharedPointer<TGoodsItem> &position : document.getGoodsItems()) {
+    for (const QSharedPointer<TGoodsItem> &position : document.getGoodsItems())
         position->setSumb(roundMoney(position->getPrice() * position->getQuantity()));
-        total += position->getSumb() - position->getDiscountAbsolute();
-    }
-    document.setTotal(roundMoney(total));
+    SaleBehaviours::recalculate(document);
     double paid = 0;
     for (const QSharedPointer<MoneyItem> &payment : document.getMoneyItems())
         paid += payment->getAmount();
     document.setPaidSum(roundMoney(paid));
+}
+
+void updateVerifyNeed(AbstractDocument &document)
+{
+    if (auto *sale = qobject_cast<SaleDocument *>(&document)) {
+        bool need = false;
+        for (const auto &card : sale->getCardRecords())
+            need = need || !card->isVerified();
+        sale->setVerifyCardsNeed(need);
+    }
 }
 
 void verifyCard(const QSharedPointer<DocumentCardRecord> &card)

@@ -31,7 +31,9 @@ class DocumentCardRecord;
  */
 namespace SimulatedEditing {
 void install(ActionQueueController *queue);
-// Position sums, the total and the paid sum from the document's items.
+// Position sums from their prices and quantities, then the totals.
 void recalculate(AbstractDocument &document);
 void verifyCard(const QSharedPointer<DocumentCardRecord> &card);
+// A sale document needs its cards verified while one of them is not.
+void updateVerifyNeed(AbstractDocument &document);
 }
