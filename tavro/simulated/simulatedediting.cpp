@@ -5,7 +5,10 @@
 #include "basicexception.h"
 #include "catalogue.h"
 #include "contextmanager.h"
+#include "dialog.h"
 #include "finally.h"
+#include "mockfactory.h"
+#include "picklistparams.h"
 #include "salebehaviours.h"
 #include "saledocument.h"
 #include "session.h"
@@ -131,10 +134,29 @@ bool choosePrice(const control::Action &action)
     return false;
 }
 
+bool pickGoods(const control::Action &action)
+{
+    PickListParams params;
+    params.groupId = action.getArgument(QStringLiteral("group")).toString();
+    params.filter = action.getArgument(QStringLiteral("filter")).toString();
+    const core::BasicDialog::Result picked =
+        MockFactory<Dialog>::creator()->exec(143, {{QStringLiteral("params"), QVariant::fromValue(params)}});
+    const QString code = picked.getData().toString();
+    if (code.isEmpty())
+        return false;
+    control::Action add(163);
+    add.appendArgument(code, QStringLiteral("data"));
+    if (!Singleton<ActionQueueController>::getInstance()->exec(add))
+        return false;
+    Singleton<ActivityNotifier>::getInstance()->dispatch(Event(45));
+    return true;
+}
+
 } // namespace
 
 void install(ActionQueueController *queue)
 {
+    queue->setBehaviour(control::EActionType(PICK_GOODS), pickGoods);
     queue->setBehaviour(control::EActionType(5), changeQuantity);
     queue->setBehaviour(control::EActionType(125), remove);
     queue->setBehaviour(control::BACK_TO_FORMING, backToForming);

@@ -24,12 +24,18 @@ class DocumentCardRecord;
  *   DocumentException "Позиция не найдена в документе";
  * - 149 (back to forming): leaves the payment contexts (7 and 8);
  * - 175 (choose a price): the goods position "position" takes the index
- *   price whose code is "index" (text); an unknown code fails the action.
+ *   price whose code is "index" (text); an unknown code fails the action;
+ * - PICK_GOODS: the goods pick list (dialog 143) of the pick-list group
+ *   "group", filtered by "filter"; the goods picked are added (action 163)
+ *   and the receipt reported changed (event 45); nothing picked fails.
  * Sums follow every change (recalculate()). A sale document needs its cards
  * verified while one of them is not; verifyCard() refuses a card that
  * carries a verification error.
  */
 namespace SimulatedEditing {
+// The stand-in's command that lets the customer pick goods from a list.
+enum { PICK_GOODS = 169 };
+
 void install(ActionQueueController *queue);
 // Position sums from their prices and quantities, then the totals.
 void recalculate(AbstractDocument &document);
