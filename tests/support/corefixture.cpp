@@ -3,6 +3,7 @@
 #include <actionfactory.h>
 #include <actionqueuecontroller.h>
 #include <activitynotifier.h>
+#include <catalogue.h>
 #include <config.h>
 #include <dbqueuenotifier.h>
 #include <errornotifier.h>
@@ -11,6 +12,7 @@
 #include <contextmanager.h>
 #include <currenttime.h>
 #include <dictionariesdao.h>
+#include <documentlogic.h>
 #include <documentsdao.h>
 #include <coreextensions.h>
 #include <dialog.h>
@@ -81,6 +83,10 @@ void CoreSandbox::resetCore()
     Singleton<control::ActionFactory>::reset();
     Singleton<DocumentsDao>::reset();
     Singleton<PythonDiscountSystem>::reset();
+    Singleton<TmcFactory>::reset();
+    Singleton<BcodeParser>::reset();
+    MockFactory<PositionLogic>::reset();
+    MockFactory<DocumentLogic>::reset();
     MockFactory<TextPrinter>::reset();
     MockFactory<CurrentTime>::reset();
     PositionLogic::setManualSetPriceOnAdd(true);
