@@ -41,6 +41,18 @@ inline void raise(int code, const QVariantMap &arguments = QVariantMap())
     Singleton<ActivityNotifier>::getInstance()->dispatch(Event(code, arguments));
 }
 
+// A position of the goods, not yet on a document.
+inline QSharedPointer<TGoodsItem> positionOf(const QSharedPointer<Tmc> &tmc)
+{
+    QSharedPointer<TGoodsItem> position(new TGoodsItem);
+    position->setTmc(tmc);
+    position->setName(tmc->getName());
+    position->setBcode(tmc->getBarcode());
+    position->setPrice(tmc->getPrice());
+    position->setTmcUnit(tmc->getTmcUnit());
+    return position;
+}
+
 // What the core does when it adds goods: the document opens, the position
 // takes the next number and the quantity of the session's modifiers, and
 // event 18 announces it.
@@ -48,12 +60,7 @@ inline QSharedPointer<TGoodsItem> addPosition(const QSharedPointer<Tmc> &tmc)
 {
     const QSharedPointer<AbstractDocument> document = Singleton<Session>::getInstance()->getDocument();
     document->setStatus(EDocument::OPEN);
-    QSharedPointer<TGoodsItem> position(new TGoodsItem);
-    position->setTmc(tmc);
-    position->setName(tmc->getName());
-    position->setBcode(tmc->getBarcode());
-    position->setPrice(tmc->getPrice());
-    position->setTmcUnit(tmc->getTmcUnit());
+    const QSharedPointer<TGoodsItem> position = positionOf(tmc);
     const QVariantMap quantity = Singleton<Session>::getInstance()->getModifiersContainer()->getQuantity();
     position->setQuantity(quantity.isEmpty() ? 1 : quantity.value(QStringLiteral("value")).toDouble());
     document->addGoodsItem(position);

@@ -12,20 +12,10 @@ namespace {
 using saletest::SaleTest;
 using saletest::addPosition;
 using saletest::goods;
+using saletest::positionOf;
 using saletest::raise;
 
 const int kAskQuantity = 32; // ETmcQuantityOptions::MANUAL_QUANTITY
-
-QSharedPointer<TGoodsItem> positionOf(const QSharedPointer<Tmc> &tmc)
-{
-    QSharedPointer<TGoodsItem> position(new TGoodsItem);
-    position->setTmc(tmc);
-    position->setName(tmc->getName());
-    position->setBcode(tmc->getBarcode());
-    position->setPrice(tmc->getPrice());
-    position->setTmcUnit(tmc->getTmcUnit());
-    return position;
-}
 
 class SaleQuantityTest : public SaleTest
 {
