@@ -5,6 +5,7 @@
 #include <catalogue.h>
 #include <hostcatalogue.h>
 #include <activitynotifier.h>
+#include <catalogue.h>
 #include <config.h>
 #include <dbqueuenotifier.h>
 #include <errornotifier.h>
@@ -13,6 +14,7 @@
 #include <contextmanager.h>
 #include <currenttime.h>
 #include <dictionariesdao.h>
+#include <documentlogic.h>
 #include <documentsdao.h>
 #include <coreextensions.h>
 #include <couponlogic.h>
@@ -88,6 +90,10 @@ void CoreSandbox::resetCore()
     Singleton<control::ActionFactory>::reset();
     Singleton<DocumentsDao>::reset();
     Singleton<PythonDiscountSystem>::reset();
+    Singleton<TmcFactory>::reset();
+    Singleton<BcodeParser>::reset();
+    MockFactory<PositionLogic>::reset();
+    MockFactory<DocumentLogic>::reset();
     MockFactory<TextPrinter>::reset();
     MockFactory<PositionLogic>::reset();
     MockFactory<CurrentTime>::reset();
