@@ -5,7 +5,6 @@
 #include <catalogue.h>
 #include <hostcatalogue.h>
 #include <activitynotifier.h>
-#include <catalogue.h>
 #include <config.h>
 #include <dbqueuenotifier.h>
 #include <errornotifier.h>
@@ -90,12 +89,9 @@ void CoreSandbox::resetCore()
     Singleton<control::ActionFactory>::reset();
     Singleton<DocumentsDao>::reset();
     Singleton<PythonDiscountSystem>::reset();
-    Singleton<TmcFactory>::reset();
-    Singleton<BcodeParser>::reset();
     MockFactory<PositionLogic>::reset();
     MockFactory<DocumentLogic>::reset();
     MockFactory<TextPrinter>::reset();
-    MockFactory<PositionLogic>::reset();
     MockFactory<CurrentTime>::reset();
     PositionLogic::setManualSetPriceOnAdd(true);
     CouponLogic::setAllowCouponsInEmptyCheck(false);
