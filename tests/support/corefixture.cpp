@@ -21,6 +21,7 @@
 #include <contextmanager.h>
 #include <currenttime.h>
 #include <dictionariesdao.h>
+#include <documentlogic.h>
 #include <documentsdao.h>
 #include <coreextensions.h>
 #include <couponlogic.h>
@@ -98,14 +99,14 @@ void CoreSandbox::resetCore()
     Singleton<PythonDiscountSystem>::reset();
     Singleton<TmcFactory>::reset();
     Singleton<LoyaltySystemLayer>::reset();
-    MockFactory<DocumentLogic>::reset();
     MockFactory<StornoPaymentLogic>::reset();
     MockFactory<CouponLogic>::reset();
     MockFactory<ManualDiscountLogic>::reset();
     MockFactory<CardAddLogic>::reset();
     MockFactory<SaveToFileLogic>::reset();
-    MockFactory<TextPrinter>::reset();
     MockFactory<PositionLogic>::reset();
+    MockFactory<DocumentLogic>::reset();
+    MockFactory<TextPrinter>::reset();
     MockFactory<CurrentTime>::reset();
     PositionLogic::setManualSetPriceOnAdd(true);
     CouponLogic::setAllowCouponsInEmptyCheck(false);
