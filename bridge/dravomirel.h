@@ -244,17 +244,18 @@ protected:
     // Receipt editing and checks (saleedit.cpp, salechecks.cpp).
     // The outcome of a sale event as its result call carries it.
     using SaleAnswer = std::function<void(mirel::Result result, const QString &error)>;
-    // Runs the body of a sale event so that `send` is called exactly once:
-    // `work` answers through the function it is given (a second answer is
-    // dropped); when `work` throws, a cancelled dialog call answers CANCELED
-    // (logged as `cancelled`) and any other failure ERROR with its text
-    // (logged with `failed`, its "%1" the Russian text); when `work`
-    // returns without answering, ERROR with an empty text.
+    // A sale event through runSaleEvent() whose failures all become its
+    // answer: `work` gives its outcome to the function it is handed (the
+    // last one given stands; none is ERROR with an empty text); when `work`
+    // throws, a cancelled dialog call answers CANCELED (logged as
+    // `cancelled`) and any other failure ERROR with its text (logged with
+    // `failed`, its "%1" the Russian text). `send` is called once, after
+    // `work`; the work mirrors the receipt itself where it should.
     void answerOnce(const QString &cancelled, const QString &failed, const SaleAnswer &send,
                     const std::function<void(const SaleAnswer &answer)> &work);
     // The text of a failure for the customer (a core failure's text in the
     // interface language) and for the log (Russian).
-    static QString failureText(const std::exception &failure, bool customer);
+    static QString exceptionText(const std::exception &failure, bool customer);
     void removeItemResult(mirel::Result result, const QString &error);
     void changeQuantityResult(mirel::Result result, const QString &error);
     // Fills a table of the index prices of `goods` (appended rows).

@@ -63,26 +63,35 @@ void DravoMirel::evGetPickList(const mirel::Event &event)
     const bool codesAreBarcodes = config->getBool(QStringLiteral("DravoMirel:pickListCodesIsBarcodes"), false);
     // The front-end waits for its list: a failure of the dictionary answers
     // an empty one.
-    try {
-        const QVector<PickListItem> entries = Singleton<DictionariesDao>::getInstance()->getPickList(
-            QString::fromStdString(ask.groupid()), QString::fromStdString(ask.filter()), texts(ask.codes()),
-            catalogPicklist, codesAreBarcodes);
-        for (const PickListItem &entry : entries) {
-            mirel::GetPickListResultRequest::Item *item = result.add_items();
-            fillEntry(item, entry);
-            if (entry.isGroup() || !withPrice)
-                continue;
+    runSaleEvent(
+        [&] {
             try {
-                fillPrice(item, entry.getCode());
-            } catch (const BarcodeNotFoundException &) {
-                item->set_price(0);
+                const QVector<PickListItem> entries = Singleton<DictionariesDao>::getInstance()->getPickList(
+                    QString::fromStdString(ask.groupid()), QString::fromStdString(ask.filter()), texts(ask.codes()),
+                    catalogPicklist, codesAreBarcodes);
+                for (const PickListItem &entry : entries) {
+                    mirel::GetPickListResultRequest::Item *item = result.add_items();
+                    fillEntry(item, entry);
+                    if (entry.isGroup() || !withPrice)
+                        continue;
+                    try {
+                        fillPrice(item, entry.getCode());
+                    } catch (const BarcodeNotFoundException &) {
+                        item->set_price(0);
+                    }
+                }
+            } catch (const std::exception &failure) {
+                logger->error(
+                    QStringLiteral("Ошибка получения списка товаров: %1").arg(exceptionText(failure, false)));
+                result.clear_items();
             }
-        }
-    } catch (const std::exception &failure) {
-        logger->error(QStringLiteral("Ошибка получения списка товаров: %1").arg(failureText(failure, false)));
-        result.clear_items();
-    }
-    api->getPickListResult(result);
+        },
+        false,
+        [&](bool failed) {
+            if (failed)
+                result.clear_items();
+            api->getPickListResult(result);
+        });
 }
 
 void DravoMirel::pickList(const Event &event)

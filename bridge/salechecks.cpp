@@ -51,23 +51,29 @@ bool isSentRow(const mirel::TableRequest &request, const std::string &id)
 
 void DravoMirel::evCheckItems(const mirel::Event &)
 {
-    try {
-        selectPrice();
-        verifyCards();
-    } catch (const InactivityTimeout &) {
-        logger->info(QStringLiteral("Проверки чека отменены"));
-    } catch (const ChecksEnded &) {
-        logger->warn(QStringLiteral("Проверки чека прерваны: фронтенд не ответил"));
-    } catch (const std::exception &failure) {
-        logger->error(QStringLiteral("Ошибка проверки чека: %1").arg(failureText(failure, false)));
-    }
+    const auto logFailure = [this](const std::exception &failure) {
+        logger->error(QStringLiteral("Ошибка проверки чека: %1").arg(exceptionText(failure, false)));
+    };
     // The front-end waits for the end of the checks whatever happened.
-    try {
-        updateCheck();
-    } catch (const std::exception &failure) {
-        logger->error(QStringLiteral("Ошибка проверки чека: %1").arg(failureText(failure, false)));
-    }
-    api->checkItemsComplete();
+    runSaleEvent(
+        [&] {
+            try {
+                selectPrice();
+                verifyCards();
+            } catch (const InactivityTimeout &) {
+                logger->info(QStringLiteral("Проверки чека отменены"));
+            } catch (const ChecksEnded &) {
+                logger->warn(QStringLiteral("Проверки чека прерваны: фронтенд не ответил"));
+            } catch (const std::exception &failure) {
+                logFailure(failure);
+            }
+            try {
+                updateCheck();
+            } catch (const std::exception &failure) {
+                logFailure(failure);
+            }
+        },
+        false, [this](bool) { api->checkItemsComplete(); });
 }
 
 void DravoMirel::selectPrice()

@@ -2,13 +2,11 @@
 // (positions, payments, cards, coupons, discounts), with the one-answer
 // rule that the sale events share. Owns no member state.
 #include "dravomirel.h"
-#include "wirevalues.h"
 
 #include <actionqueuecontroller.h>
 #include <basicexception.h>
 #include <contextmanager.h>
 #include <couponlogic.h>
-#include <dictionariesdao.h>
 #include <documentlogic.h>
 #include <manualdiscountlogic.h>
 #include <mockfactory.h>
@@ -81,7 +79,7 @@ bool isRemovable(int type)
 
 } // namespace
 
-QString DravoMirel::failureText(const std::exception &failure, bool customer)
+QString DravoMirel::exceptionText(const std::exception &failure, bool customer)
 {
     if (const auto *core = dynamic_cast<const BasicException *>(&failure))
         return customer ? core->tr().ui() : core->tr().ru();
@@ -91,23 +89,25 @@ QString DravoMirel::failureText(const std::exception &failure, bool customer)
 void DravoMirel::answerOnce(const QString &cancelled, const QString &failed, const SaleAnswer &send,
                             const std::function<void(const SaleAnswer &answer)> &work)
 {
-    bool answered = false;
-    const SaleAnswer once = [&answered, &send](mirel::Result result, const QString &error) {
-        if (answered)
-            return;
-        answered = true;
-        send(result, error);
+    mirel::Result result = mirel::ERROR;
+    QString error;
+    const SaleAnswer answer = [&result, &error](mirel::Result given, const QString &text) {
+        result = given;
+        error = text;
     };
-    try {
-        work(once);
-    } catch (const InactivityTimeout &) {
-        logger->info(cancelled);
-        once(mirel::CANCELED, QString());
-    } catch (const std::exception &failure) {
-        logger->error(failed.arg(failureText(failure, false)));
-        once(mirel::ERROR, failureText(failure, true));
-    }
-    once(mirel::ERROR, QString());
+    runSaleEvent(
+        [&] {
+            try {
+                work(answer);
+            } catch (const InactivityTimeout &) {
+                logger->info(cancelled);
+                answer(mirel::CANCELED, QString());
+            } catch (const std::exception &failure) {
+                logger->error(failed.arg(exceptionText(failure, false)));
+                answer(mirel::ERROR, exceptionText(failure, true));
+            }
+        },
+        false, [&](bool leftUnanswered) { send(leftUnanswered ? mirel::ERROR : result, error); });
 }
 
 void DravoMirel::changeQuantityResult(mirel::Result result, const QString &error)
@@ -126,6 +126,11 @@ void DravoMirel::evChangeQuantity(const mirel::Event &event)
     event.body().UnpackTo(&change);
 
     const auto send = [this](mirel::Result result, const QString &error) { changeQuantityResult(result, error); };
+    // What the core reports while action 5 runs; the handler that collects
+    // it is installed inside the work and removed once the answer is sent.
+    bool succeeded = true;
+    QString failureText;
+    Finally handler;
     answerOnce(QStringLiteral("Изменение количества отменено"), QStringLiteral("Ошибка изменения количества: %1"),
                send, [&](const SaleAnswer &answer) {
         Session *session = Singleton<Session>::getInstance();
@@ -140,18 +145,11 @@ void DravoMirel::evChangeQuantity(const mirel::Event &event)
         double quantity = change.quantity();
         if (change.quantity() == 0) {
             const bool fractional = position->getTmcUnit().isFractional();
-            mirel::GetItemQuantityRequest prompt;
-            prompt.set_name(position->getName().toStdString());
-            prompt.set_barcode(position->getBcode().toStdString());
-            prompt.set_fractional(fractional);
+            mirel::GetItemQuantityRequest prompt = quantityRequest(
+                position->getName(), position->getBcode(), fractional, position->getPrice(), position->getBcode());
+            // The current quantity, truncated.
             prompt.set_quantity(static_cast<qint32>(fractional ? position->getQuantity() * 1000
                                                                : position->getQuantity()));
-            const QByteArray picture = Singleton<DictionariesDao>::getInstance()->getGoodsPicture(position->getBcode());
-            if (!picture.isEmpty()) {
-                prompt.mutable_image()->set_type(mirel::Image::BASE64);
-                prompt.mutable_image()->set_data(picture.toStdString());
-            }
-            prompt.set_price(static_cast<qint64>(position->getPrice() * 100 + 0.5));
             prompt.set_setquantityone(false);
             mirel::GetItemQuantityReply reply;
             try {
@@ -163,13 +161,11 @@ void DravoMirel::evChangeQuantity(const mirel::Event &event)
                 answer(mirel::CANCELED, QString());
                 return;
             }
-            quantity = wire::enteredQuantity(reply.quantity(), fractional);
+            quantity = enteredQuantity(reply.quantity(), fractional);
         }
         session->getModifiersContainer()->setQuantity(quantity, QUANT_ENTERED);
 
-        bool succeeded = true;
-        QString failureText;
-        const Finally handler = setEventHandler([&succeeded, &failureText](const Event &core) {
+        handler = setEventHandler([&succeeded, &failureText](const Event &core) {
             switch (core.getEventCode()) {
             case 30: {
                 succeeded = false;

@@ -37,14 +37,4 @@ bool isAboveZero(double amount)
     return amount > 0.005;
 }
 
-double enteredQuantity(qint32 quantity, bool fractional)
-{
-    double q = fractional ? quantity * 0.001 : double(quantity);
-    if (q > 0)
-        q += 0.0005;
-    else if (q < 0)
-        q -= 0.0005;
-    return double(static_cast<qint64>(q * 1000)) / 1000;
-}
-
 } // namespace wire

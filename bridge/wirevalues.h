@@ -17,8 +17,5 @@ qint32 toThousandths(double quantity);
 qint32 toPieces(double quantity);
 // Whether an amount counts as money at all: more than half a hundredth.
 bool isAboveZero(double amount);
-// A quantity the customer entered in a prompt (thousandths of a fractional
-// unit, else whole units), rounded to three decimals half away from zero.
-double enteredQuantity(qint32 quantity, bool fractional);
 
 } // namespace wire
