@@ -26,15 +26,7 @@ void DravoMirel::evSaleCertificate(const mirel::Event &) { notSupportedYet("evSa
 void DravoMirel::evSearchImage(const mirel::Event &) { notSupportedYet("evSearchImage"); }
 
 void DravoMirel::quantityRequired(const QSharedPointer<TGoodsItem> &) { notSupportedYet("quantityRequired"); }
-void DravoMirel::weightRequired(const QSharedPointer<TGoodsItem> &) { notSupportedYet("weightRequired"); }
 void DravoMirel::manualQuantityRequired(const QString &, EInput::Source) { notSupportedYet("manualQuantityRequired"); }
 void DravoMirel::selectPrice() { notSupportedYet("selectPrice"); }
 void DravoMirel::verifyCards() { notSupportedYet("verifyCards"); }
-void DravoMirel::askForTara(int, bool, const QSharedPointer<TGoodsItem> &) { notSupportedYet("askForTara"); }
-core::BasicDialog::Result DravoMirel::scanDataMatrix(const QSharedPointer<TGoodsItem> &) const
-{
-    notSupportedYet("scanDataMatrix");
-    return core::BasicDialog::Result();
-}
 void DravoMirel::inputCustomerAddress() { notSupportedYet("inputCustomerAddress"); }
-void DravoMirel::requestScanDiscount(const Tmc &) {}

@@ -1,9 +1,19 @@
 #include "catalogue.h"
 
 #include "basicexception.h"
+#include "discountcodes.h"
+#include "markingcode.h"
 
-QString BcodeParser::parse(const QString &text, ModifiersContainer *) const
+QString BcodeParser::parse(const QString &text, ModifiersContainer *modifiers) const
 {
+    // A discount code is no goods: it becomes the container's extended option.
+    if (modifiers && DiscountCodes::find(text)) {
+        modifiers->setExtendedOption(text);
+        return text;
+    }
+    const MarkingCode mark = MarkingCode::parse(text);
+    if (mark.isValid())
+        return mark.barcode();
     return text;
 }
 
