@@ -145,30 +145,37 @@ TEST_F(BridgeDispatchTest, QuantityEventChoosesThePromptByTheGoodsOptions)
         const char *name;
         int options;
         bool hasCard;
-        const char *expected;
+        const char *expectedLog;
+        bool weighed; // the weight is asked
     } cases[] = {
-        {"quantity", 32, true, "Обработчик quantityRequired"},
-        {"both options: quantity wins", 32 | 64, true, "Обработчик quantityRequired"},
-        {"weight", 64, true, "Обработчик weightRequired"},
-        {"neither", 0, true, nullptr},
-        {"no goods card", 32, false, nullptr},
+        {"quantity", 32, true, "Обработчик quantityRequired", false},
+        {"both options: quantity wins", 32 | 64, true, "Обработчик quantityRequired", false},
+        {"weight", 64, true, nullptr, true},
+        {"neither", 0, true, nullptr, false},
+        {"no goods card", 32, false, nullptr, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         sandbox.log.clear();
+        sandbox.frontEnd.clearCalls();
         QSharedPointer<TGoodsItem> position(new TGoodsItem);
         if (c.hasCard) {
             QSharedPointer<Tmc> tmc(new Tmc);
             tmc->setQuantityOptions(c.options);
             position->setTmc(tmc);
         }
-        bridge.handleEvent(Event(29, {{"position", QVariant::fromValue(position)}}));
-        if (c.expected) {
-            EXPECT_EQ(sandbox.log.count(QString::fromUtf8(c.expected)), 1);
-            EXPECT_EQ(sandbox.log.texts().size(), 1);
-        } else {
-            EXPECT_TRUE(sandbox.log.texts().isEmpty());
+        try {
+            bridge.handleEvent(Event(29, {{"position", QVariant::fromValue(position)}}));
+        } catch (const CanceledByUser &) {
+            EXPECT_TRUE(c.weighed); // the front-end gave no weight
         }
+        if (c.expectedLog) {
+            EXPECT_EQ(sandbox.log.count(QString::fromUtf8(c.expectedLog)), 1);
+            EXPECT_EQ(sandbox.log.texts().size(), 1);
+        }
+        EXPECT_EQ(sandbox.methods(), c.weighed ? std::vector<std::string>{"getItemWeight"} : std::vector<std::string>{});
+        if (!c.expectedLog && !c.weighed)
+            EXPECT_TRUE(sandbox.log.texts().isEmpty());
     }
 }
 

@@ -33,15 +33,14 @@ bool BruttoLogic::processAction(const control::Action &action, const QSharedPoin
               {QStringLiteral("customer"), action.getArgument(QStringLiteral("viewForCustomer")).toBool()},
               {QStringLiteral("choicesHeader"), QStringLiteral("Тара")},
               {QStringLiteral("choices"), choices}});
+    // Anything but one of the tares offered is no choice.
     const int index = result.getData().toInt();
-    if (result.canceled() || index < 0)
+    if (result.canceled() || index < 0 || index >= tares.size())
         throw CanceledByUser(tr::Tr(QStringLiteral("canceledByUser"), QStringLiteral("Отменено пользователем")));
-    if (index >= tares.size())
-        return false;
 
     const double net = position->getQuantity() - tares.at(index)->getTaraCapacity();
     if (net <= 0.0005)
-        return false;
+        throw DocumentException(tr::Tr(QStringLiteral("taraTooHeavy"), QStringLiteral("Тара тяжелее товара")), true);
     position->setQuantity(std::round(net * 1000) / 1000);
     position->setSumb(SimulatedSums::positionSum(position->getPrice(), position->getQuantity(),
                                                  position->getDiscountAbsolute()));

@@ -46,6 +46,7 @@ public:
     using DravoMirel::inputSources;
     using DravoMirel::posInputSource;
     using DravoMirel::posInputType;
+    using DravoMirel::requestScanDiscount;
 
     explicit TestBridge(bool countUpdates) : m_countUpdates(countUpdates) {}
 

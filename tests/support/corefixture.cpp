@@ -3,6 +3,9 @@
 #include <actionfactory.h>
 #include <actionqueuecontroller.h>
 #include <activitynotifier.h>
+#include <bruttologic.h>
+#include <catalogue.h>
+#include <extendedoptionslogic.h>
 #include <config.h>
 #include <dbqueuenotifier.h>
 #include <errornotifier.h>
@@ -86,6 +89,11 @@ void CoreSandbox::resetCore()
     PositionLogic::setManualSetPriceOnAdd(true);
     Config::clearAdditionalPaths();
     MockFactory<Dialog>::reset();
+    MockFactory<BruttoLogic>::reset();
+    MockFactory<ExtendedOptionsLogic>::reset();
+    MockFactory<PositionLogic>::reset();
+    Singleton<TmcFactory>::reset();
+    Singleton<BcodeParser>::reset();
     tr::Tr::clearTranslations();
 }
 
