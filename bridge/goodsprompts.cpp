@@ -93,7 +93,7 @@ void DravoMirel::weightRequired(const QSharedPointer<TGoodsItem> &position)
         if (!reply.result())
             throw CanceledByUser(canceledByUser());
         // Thousandths whatever the unit; no limit is checked here.
-        const double weight = wire::toThousandths(reply.quantity() * 0.001) / 1000.0;
+        const double weight = enteredQuantity(reply.quantity(), true);
         modifiers->setQuantity(weight, QUANT_SCALE);
         MockFactory<PositionLogic>::creator()->applyModifiers(position);
     }

@@ -140,42 +140,41 @@ TEST_F(BridgeDispatchTest, PosReadyAnnouncesDemoModeWhenTheSessionSaysSo)
 
 TEST_F(BridgeDispatchTest, QuantityEventChoosesThePromptByTheGoodsOptions)
 {
+    mirel::GetItemQuantityReply reply;
+    reply.set_result(true);
+    reply.set_quantity(1);
+    sandbox.frontEnd.setReply("getItemQuantity", reply);
+    mirel::GetItemWeightReply weight;
+    weight.set_result(true);
+    weight.set_quantity(500);
+    sandbox.frontEnd.setReply("getItemWeight", weight);
     struct Case
     {
         const char *name;
         int options;
         bool hasCard;
-        const char *expectedLog;
-        bool weighed; // the weight is asked
+        const char *asked; // the prompt's call, or nullptr
     } cases[] = {
-        {"quantity", 32, true, "Обработчик quantityRequired", false},
-        {"both options: quantity wins", 32 | 64, true, "Обработчик quantityRequired", false},
-        {"weight", 64, true, nullptr, true},
-        {"neither", 0, true, nullptr, false},
-        {"no goods card", 32, false, nullptr, false},
+        {"quantity", 32, true, "getItemQuantity"},
+        {"both options: quantity wins", 32 | 64, true, "getItemQuantity"},
+        {"weight", 64, true, "getItemWeight"},
+        {"neither", 0, true, nullptr},
+        {"no goods card", 32, false, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         sandbox.log.clear();
         sandbox.frontEnd.clearCalls();
+        Singleton<Session>::getInstance()->getModifiersContainer()->clearAll();
         QSharedPointer<TGoodsItem> position(new TGoodsItem);
         if (c.hasCard) {
             QSharedPointer<Tmc> tmc(new Tmc);
             tmc->setQuantityOptions(c.options);
             position->setTmc(tmc);
         }
-        try {
-            bridge.handleEvent(Event(29, {{"position", QVariant::fromValue(position)}}));
-        } catch (const CanceledByUser &) {
-            EXPECT_TRUE(c.weighed); // the front-end gave no weight
-        }
-        if (c.expectedLog) {
-            EXPECT_EQ(sandbox.log.count(QString::fromUtf8(c.expectedLog)), 1);
-            EXPECT_EQ(sandbox.log.texts().size(), 1);
-        }
-        EXPECT_EQ(sandbox.methods(), c.weighed ? std::vector<std::string>{"getItemWeight"} : std::vector<std::string>{});
-        if (!c.expectedLog && !c.weighed)
-            EXPECT_TRUE(sandbox.log.texts().isEmpty());
+        bridge.handleEvent(Event(29, {{"position", QVariant::fromValue(position)}}));
+        EXPECT_EQ(sandbox.methods(), c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
+        EXPECT_EQ(sandbox.log.count(QString::fromUtf8("Обработчик")), 0);
     }
 }
 

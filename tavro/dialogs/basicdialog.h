@@ -57,6 +57,10 @@ public:
 
         bool isDispatchEvent() const { return m_dispatchEvent; }
         void setDispatchEvent(bool on) { m_dispatchEvent = on; }
+        // Hands the core the text that explains why the dialog's answer was
+        // refused (a quantity out of range, for instance); the stand-in keeps it.
+        void dispatchEvent(const tr::Tr &text) { m_dispatchedText = text; }
+        tr::Tr getDispatchedText() const { return m_dispatchedText; }
 
     private:
         QVariant m_data;
@@ -65,6 +69,7 @@ public:
         QString m_rawData;
         bool m_canceled = false;
         bool m_dispatchEvent = false;
+        tr::Tr m_dispatchedText;
         int m_scanResult = EScanResult::NONE;
     };
 };

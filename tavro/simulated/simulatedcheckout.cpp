@@ -4,6 +4,7 @@
 #include "activitynotifier.h"
 #include "dialog.h"
 #include "mockfactory.h"
+#include "salebehaviours.h"
 #include "session.h"
 #include "singleton.h"
 
@@ -62,6 +63,7 @@ void install(ActionQueueController *queue)
         tr::Tr::setUiLanguage(action.getArgument(QStringLiteral("name")).toString());
         return true;
     });
+    SaleBehaviours::install(queue);
 }
 
 } // namespace SimulatedCheckout

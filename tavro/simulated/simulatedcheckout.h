@@ -10,9 +10,11 @@ class ActionQueueController;
  *   the current document is open;
  * - 36 (X report): shows the message that the report was printed;
  * - 63 (interface language): tr::Tr::setUiLanguage with the argument "name";
+ * - 163, 30, 16, 37 (add goods, a bag, a card, a coupon): see SaleBehaviours;
  * - every other type: does nothing and succeeds.
- * Its attendants and menus come from the host configuration: see
- * AuthenticationManager and DictionariesDao.
+ * Its attendants and menus come from the host configuration (see
+ * AuthenticationManager and DictionariesDao), its goods, cards, coupons and
+ * pictures too (see HostCatalogue).
  */
 namespace SimulatedCheckout {
 void install(ActionQueueController *queue);

@@ -2,6 +2,8 @@
 
 #include <actionfactory.h>
 #include <actionqueuecontroller.h>
+#include <catalogue.h>
+#include <hostcatalogue.h>
 #include <activitynotifier.h>
 #include <bruttologic.h>
 #include <catalogue.h>
@@ -14,8 +16,10 @@
 #include <contextmanager.h>
 #include <currenttime.h>
 #include <dictionariesdao.h>
+#include <documentlogic.h>
 #include <documentsdao.h>
 #include <coreextensions.h>
+#include <couponlogic.h>
 #include <dialog.h>
 #include <mockfactory.h>
 #include <positionlogic.h>
@@ -81,19 +85,26 @@ void CoreSandbox::resetCore()
     Singleton<DBQueueNotifier>::reset();
     Singleton<ErrorNotifier>::reset();
     Singleton<DictionariesDao>::reset();
+    Singleton<HostCatalogue>::reset();
+    Singleton<TmcFactory>::reset();
+    Singleton<BcodeParser>::reset();
+    ModifiersLogic::resetQuantityLimits();
     Singleton<control::ActionFactory>::reset();
     Singleton<DocumentsDao>::reset();
     Singleton<PythonDiscountSystem>::reset();
+    Singleton<TmcFactory>::reset();
+    Singleton<BcodeParser>::reset();
+    MockFactory<PositionLogic>::reset();
+    MockFactory<DocumentLogic>::reset();
     MockFactory<TextPrinter>::reset();
+    MockFactory<PositionLogic>::reset();
     MockFactory<CurrentTime>::reset();
     PositionLogic::setManualSetPriceOnAdd(true);
+    CouponLogic::setAllowCouponsInEmptyCheck(false);
     Config::clearAdditionalPaths();
     MockFactory<Dialog>::reset();
     MockFactory<BruttoLogic>::reset();
     MockFactory<ExtendedOptionsLogic>::reset();
-    MockFactory<PositionLogic>::reset();
-    Singleton<TmcFactory>::reset();
-    Singleton<BcodeParser>::reset();
     tr::Tr::clearTranslations();
 }
 
