@@ -16,7 +16,3 @@ add_dependencies(launcher_process_test bridge-launcher)
 dravo_add_test(start_test
     SOURCES start_test.cpp
     LIBS BridgeFixture TestMain)
-
-dravo_add_test(goods_prompts_test
-    SOURCES goods_prompts_test.cpp
-    LIBS BridgeFixture TestMain)

@@ -77,6 +77,7 @@ TEST_F(GoodsCoreTest, ParserKnowsMarksAndDiscountCodes)
     const BcodeParser *parser = Singleton<BcodeParser>::getInstance();
     ModifiersContainer modifiers;
     EXPECT_EQ(parser->parse(kMark, &modifiers), "4600000000017");
+    EXPECT_EQ(modifiers.getMarkingCode(), kMark); // a mark scanned as the item brings itself along
     EXPECT_FALSE(modifiers.isSetExtendedOption());
     EXPECT_FALSE(modifiers.isSetQuantity());
     EXPECT_EQ(parser->parse("SALE11", &modifiers), "SALE11");

@@ -20,9 +20,13 @@ QString BcodeParser::parse(const QString &text, ModifiersContainer *modifiers) c
         modifiers->setExtendedOption(text);
         return text;
     }
+    // A marking code scanned for the goods brings its mark along.
     const MarkingCode mark = MarkingCode::parse(text);
-    if (mark.isValid())
+    if (mark.isValid()) {
+        if (modifiers)
+            modifiers->setMarkingCode(text);
         return mark.barcode();
+    }
     const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
     for (const WeightFormat &format : m_weightFormats) {
         const int length = format.prefix.size() + format.codeLength + format.weightLength + 1; // and a check digit

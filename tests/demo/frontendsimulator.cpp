@@ -166,7 +166,13 @@ bool Simulator::prepareHost()
                                             "[Tavro.menu.1]\n"
                                             "title=Меню кассира\n"
                                             "item1=Отчёт без гашения|36\n"
-                                            "item2=Служебные операции|COMMAND_MENU|id=2\n")
+                                            "item2=Служебные операции|COMMAND_MENU|id=2\n"
+                                            "[Tavro.goods.42]\n"
+                                            "name=Яблоки Гала\n"
+                                            "barcodes=2000000000428\n"
+                                            "price=149.00\n"
+                                            "unit=кг\n"
+                                            "weighed=true\n")
                                  .arg(QString::fromLatin1(kAttendantCard))
                                  .toUtf8());
 
@@ -245,6 +251,18 @@ int Simulator::run()
     ok = ok && step(QStringLiteral("A command from the menu: the core answers with a message, "
                                    "which the front-end acknowledges"),
                     &report, "actionResult");
+
+    // The customer's scale weighs what is put on it: 0.850 kg.
+    mirel::GetItemWeightReply weight;
+    weight.set_result(true);
+    weight.set_quantity(850);
+    m_frontEnd.setReply("getItemWeight", weight);
+    mirel::EvAddItem apples;
+    apples.set_input("2000000000428");
+    apples.set_source(mirel::SCANNER);
+    ok = ok && step(QStringLiteral("The customer scans weighed goods: the bridge asks the weight, "
+                                   "the receipt gets 0.850 kg"),
+                    &apples, "addItemResult");
 
     mirel::EvShutdown shutdown;
     ok = ok && step(QStringLiteral("Shutdown"), &shutdown, "shutdownComplete");
