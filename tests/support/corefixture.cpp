@@ -6,7 +6,6 @@
 #include <hostcatalogue.h>
 #include <activitynotifier.h>
 #include <bruttologic.h>
-#include <catalogue.h>
 #include <extendedoptionslogic.h>
 #include <config.h>
 #include <dbqueuenotifier.h>
@@ -92,12 +91,9 @@ void CoreSandbox::resetCore()
     Singleton<control::ActionFactory>::reset();
     Singleton<DocumentsDao>::reset();
     Singleton<PythonDiscountSystem>::reset();
-    Singleton<TmcFactory>::reset();
-    Singleton<BcodeParser>::reset();
     MockFactory<PositionLogic>::reset();
     MockFactory<DocumentLogic>::reset();
     MockFactory<TextPrinter>::reset();
-    MockFactory<PositionLogic>::reset();
     MockFactory<CurrentTime>::reset();
     PositionLogic::setManualSetPriceOnAdd(true);
     CouponLogic::setAllowCouponsInEmptyCheck(false);
