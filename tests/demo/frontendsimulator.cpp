@@ -185,8 +185,9 @@ bool Simulator::prepareHost()
                                  .arg(QString::fromLatin1(kAttendantCard))
                                  .toUtf8());
 
-    // What the checkout sells: goods scanned as they are, and goods whose
-    // quantity the customer is asked for, with their picture.
+    // What the checkout sells: goods scanned as they are, goods whose
+    // quantity the customer is asked for, with their picture, and goods
+    // that are weighed.
     m_launcher.writeHostFile(QStringLiteral("/bellmora/cash/conf/pintel.ini.d/30-goods.ini"),
                              QStringLiteral("[Tavro.goods.1001]\n"
                                             "name=Сок яблочный 1 л\n"
@@ -197,7 +198,13 @@ bool Simulator::prepareHost()
                                             "barcodes=%2\n"
                                             "price=12.30\n"
                                             "askQuantity=true\n"
-                                            "picture=eggs.png\n")
+                                            "picture=eggs.png\n"
+                                            "[Tavro.goods.42]\n"
+                                            "name=Яблоки Гала\n"
+                                            "barcodes=2000000000428\n"
+                                            "price=149.00\n"
+                                            "unit=кг\n"
+                                            "weighed=true\n")
                                  .arg(QString::fromLatin1(kPieceGoods), QString::fromLatin1(kAskedGoods))
                                  .toUtf8());
     m_launcher.writeHostFile(QStringLiteral("/bellmora/cash/data/pictures/eggs.png"),
@@ -294,6 +301,18 @@ int Simulator::run()
     ok = ok && step(QStringLiteral("Goods sold by the piece ask how many: the front-end answers %1")
                         .arg(kAskedQuantity),
                     &asked, "addItemResult");
+
+    // The customer's scale weighs what is put on it: 0.850 kg.
+    mirel::GetItemWeightReply weight;
+    weight.set_result(true);
+    weight.set_quantity(850);
+    m_frontEnd.setReply("getItemWeight", weight);
+    mirel::EvAddItem apples;
+    apples.set_input("2000000000428");
+    apples.set_source(mirel::SCANNER);
+    ok = ok && step(QStringLiteral("The customer scans weighed goods: the bridge asks the weight, "
+                                   "the receipt gets 0.850 kg"),
+                    &apples, "addItemResult");
 
     mirel::EvShutdown shutdown;
     ok = ok && step(QStringLiteral("Shutdown"), &shutdown, "shutdownComplete");
