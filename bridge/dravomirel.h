@@ -29,6 +29,7 @@
 
 class DravoNotifier;
 class DravoShiftDurationChecker;
+struct InputTextParams;
 
 /*
  * The bridge between the POS core and the self-checkout front-end: one
@@ -45,7 +46,8 @@ class DravoShiftDurationChecker;
  * restored receipt), attendant.cpp (login, menus, commands, modes,
  * printing, shutdown), sale.cpp (the sale events and the
  * prompts while goods are added still to come), itemprompts.cpp (the
- * quantity prompts), saleedit.cpp (changing and removing receipt items),
+ * quantity prompts), goodsprompts.cpp (weight, tare, marking and discount
+ * codes), saleedit.cpp (changing and removing receipt items),
  * salechecks.cpp (price choice and card verification), picklist.cpp (goods
  * pick lists), receipt.cpp (the receipt mirror and the
  * enabled commands), prompts.cpp (dialog dispatch, messages, tables) and
@@ -179,6 +181,30 @@ protected:
     static EInput::Source posInputSource(int source);
     static EInput::Type posInputType(int type);
     static QList<mirel::InputType> allowedInputTypes(int mask);
+
+    // What the text and card entries share in their requests.
+    struct Entry
+    {
+        bool forCustomer = false;
+        std::string title;
+        std::string text;
+        std::string regexp;
+        qint32 callId = 0;
+        QList<mirel::InputSource> sources;
+
+        template <typename Request>
+        void fill(Request &request) const
+        {
+            request.set_forcustomer(forCustomer);
+            request.set_title(title);
+            request.set_text(text);
+            request.set_regexp(regexp);
+            request.set_callid(callId);
+            for (mirel::InputSource source : sources)
+                request.add_sources(source);
+        }
+    };
+    Entry entryOf(const Event &event, const InputTextParams &params) const;
 
     // The core's dialogs, routed by event code.
     void handleDialog(const Event &event);

@@ -5,8 +5,9 @@
 #include <catalogue.h>
 #include <hostcatalogue.h>
 #include <activitynotifier.h>
+#include <bruttologic.h>
+#include <extendedoptionslogic.h>
 #include <cardaddlogic.h>
-#include <catalogue.h>
 #include <couponlogic.h>
 #include <documentlogic.h>
 #include <loyaltysystemlayer.h>
@@ -112,6 +113,8 @@ void CoreSandbox::resetCore()
     CouponLogic::setAllowCouponsInEmptyCheck(false);
     Config::clearAdditionalPaths();
     MockFactory<Dialog>::reset();
+    MockFactory<BruttoLogic>::reset();
+    MockFactory<ExtendedOptionsLogic>::reset();
     tr::Tr::clearTranslations();
 }
 
