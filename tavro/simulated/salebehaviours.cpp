@@ -7,6 +7,7 @@
 #include "catalogue.h"
 #include "couponlogic.h"
 #include "dialog.h"
+#include "discountcodes.h"
 #include "finally.h"
 #include "hostcatalogue.h"
 #include "mockfactory.h"
@@ -197,7 +198,7 @@ bool addGoods(const control::Action &action)
     const QSharedPointer<AbstractDocument> document = openReceipt();
     item->setSumb(roundMoney(item->getPrice() * item->getQuantity()));
     document->addGoodsItem(item);
-    recalculate(*document);
+    SimulatedSums::recalculate(*document);
     raise(POSITION_ADDED, {{QStringLiteral("position"), QVariant::fromValue(item)}});
     return true;
 }
@@ -274,18 +275,6 @@ bool addCoupon(const control::Action &action)
 }
 
 } // namespace
-
-void recalculate(AbstractDocument &document)
-{
-    double total = 0;
-    double discount = 0;
-    for (const QSharedPointer<TGoodsItem> &item : document.getGoodsItems()) {
-        total += item->getSumb();
-        discount += item->getDiscountAbsolute();
-    }
-    document.setTotal(roundMoney(total));
-    document.setDiscount(roundMoney(discount));
-}
 
 void install(ActionQueueController *queue)
 {

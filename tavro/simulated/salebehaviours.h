@@ -1,6 +1,5 @@
 #pragma once
 
-class AbstractDocument;
 class ActionQueueController;
 
 /*
@@ -43,6 +42,4 @@ class ActionQueueController;
  */
 namespace SaleBehaviours {
 void install(ActionQueueController *queue);
-// The receipt's total and discount from its positions' sums and discounts.
-void recalculate(AbstractDocument &document);
 }

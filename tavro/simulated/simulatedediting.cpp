@@ -9,7 +9,7 @@
 #include "finally.h"
 #include "mockfactory.h"
 #include "picklistparams.h"
-#include "salebehaviours.h"
+#include "discountcodes.h"
 #include "saledocument.h"
 #include "session.h"
 #include "singleton.h"
@@ -165,9 +165,11 @@ void install(ActionQueueController *queue)
 
 void recalculate(AbstractDocument &document)
 {
-    for (const QSharedPointer<TGoodsItem> &position : document.getGoodsItems())
-        position->setSumb(roundMoney(position->getPrice() * position->getQuantity()));
-    SaleBehaviours::recalculate(document);
+    for (const QSharedPointer<TGoodsItem> &position : document.getGoodsItems()) {
+        position->setSumb(SimulatedSums::positionSum(position->getPrice(), position->getQuantity(),
+                                                     position->getDiscountAbsolute()));
+    }
+    SimulatedSums::recalculate(document);
     double paid = 0;
     for (const QSharedPointer<MoneyItem> &payment : document.getMoneyItems())
         paid += payment->getAmount();
