@@ -218,7 +218,6 @@ void DravoMirel::documentView(const Event &event) { refuse(event); }
 void DravoMirel::priceChoice(const Event &event) { refuse(event); }
 void DravoMirel::textView(const Event &event) { refuse(event); }
 void DravoMirel::choiceList(const Event &event) { refuse(event); }
-void DravoMirel::pickList(const Event &event) { refuse(event); }
 void DravoMirel::identifyClient(const Event &event) { refuse(event); }
 void DravoMirel::payWithBonus(const Event &event) { refuse(event); }
 void DravoMirel::showPaymentQr(const Event &event) { refuse(event); }

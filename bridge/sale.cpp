@@ -275,10 +275,6 @@ void DravoMirel::evAddPayment(const mirel::Event &) { notSupportedYet("evAddPaym
 void DravoMirel::evClose(const mirel::Event &) { notSupportedYet("evClose"); }
 void DravoMirel::evSetCustomerAddress(const mirel::Event &) { notSupportedYet("evSetCustomerAddress"); }
 void DravoMirel::evCancelCheck(const mirel::Event &) { notSupportedYet("evCancelCheck"); }
-void DravoMirel::evRemoveItem(const mirel::Event &) { notSupportedYet("evRemoveItem"); }
-void DravoMirel::evChangeQuantity(const mirel::Event &) { notSupportedYet("evChangeQuantity"); }
-void DravoMirel::evGetPickList(const mirel::Event &) { notSupportedYet("evGetPickList"); }
-void DravoMirel::evCheckItems(const mirel::Event &) { notSupportedYet("evCheckItems"); }
 void DravoMirel::evReturn(const mirel::Event &) { notSupportedYet("evReturn"); }
 void DravoMirel::evReturnSelect(const mirel::Event &) { notSupportedYet("evReturnSelect"); }
 void DravoMirel::evReturnSelected(const mirel::Event &) { notSupportedYet("evReturnSelected"); }
@@ -287,6 +283,4 @@ void DravoMirel::evMoneyOperation(const mirel::Event &) { notSupportedYet("evMon
 void DravoMirel::evCanOpenCheck(const mirel::Event &) { notSupportedYet("evCanOpenCheck"); }
 void DravoMirel::evSaleCertificate(const mirel::Event &) { notSupportedYet("evSaleCertificate"); }
 
-void DravoMirel::selectPrice() { notSupportedYet("selectPrice"); }
-void DravoMirel::verifyCards() { notSupportedYet("verifyCards"); }
 void DravoMirel::inputCustomerAddress() { notSupportedYet("inputCustomerAddress"); }

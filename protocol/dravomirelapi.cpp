@@ -242,7 +242,7 @@ void DravoMirelApi::sync(const QString &name, const google::protobuf::Message &r
     logReply(name, status, &reply, &request);
 }
 
-void DravoMirelApi::async(const QString &name, const google::protobuf::Message &request,
+bool DravoMirelApi::async(const QString &name, const google::protobuf::Message &request,
                           google::protobuf::Message &reply, bool throwOnCancel, const Call &call)
 {
     auto pending = std::make_shared<PendingCall>();
@@ -279,9 +279,11 @@ void DravoMirelApi::async(const QString &name, const google::protobuf::Message &
         finished = pending->finished;
     }
     bool cancelled;
+    bool answered = false;
     if (finished) {
         cancelled = pending->status.error_code() == grpc::StatusCode::CANCELLED;
-        if (pending->status.ok())
+        answered = pending->status.ok();
+        if (answered)
             reply.CopyFrom(*pending->reply);
     } else {
         // The application is quitting (it ends every running loop). The
@@ -293,6 +295,7 @@ void DravoMirelApi::async(const QString &name, const google::protobuf::Message &
         m_logger->info(QStringLiteral("Вызов отменен %1").arg(name));
         throw InactivityTimeout(tr::Tr(QStringLiteral("undefined"), QStringLiteral("Вызов отменен")));
     }
+    return answered;
 }
 
 void DravoMirelApi::startWorker(const std::shared_ptr<PendingCall> &pending)

@@ -57,6 +57,7 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
         {97, "textInput", false},
         {133, "multiChoice", false},
         {180, "cancelCall", false},
+        {143, "pickList", false},
         {99, nullptr, false},
         {104, nullptr, false},
         {105, nullptr, false},
@@ -65,7 +66,7 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
         // Dialogs whose handlers this build does not have yet.
         {85, nullptr, true},
         {86, nullptr, true}, {87, nullptr, true}, {112, nullptr, true}, {118, nullptr, true},
-        {134, nullptr, true}, {143, nullptr, true}, {175, nullptr, true}, {176, nullptr, true},
+        {134, nullptr, true}, {175, nullptr, true}, {176, nullptr, true},
         {179, nullptr, true}, {201, nullptr, true},
     };
     for (const Case &c : cases) {

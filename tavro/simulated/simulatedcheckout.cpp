@@ -6,6 +6,7 @@
 #include "mockfactory.h"
 #include "salebehaviours.h"
 #include "session.h"
+#include "simulatedediting.h"
 #include "singleton.h"
 
 namespace SimulatedCheckout {
@@ -64,6 +65,7 @@ void install(ActionQueueController *queue)
         return true;
     });
     SaleBehaviours::install(queue);
+    SimulatedEditing::install(queue);
 }
 
 } // namespace SimulatedCheckout
