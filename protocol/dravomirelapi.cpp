@@ -82,7 +82,10 @@ struct DravoMirelApi::PendingCall
     std::unique_ptr<google::protobuf::Message> request; // a copy: the caller's may be gone
     std::unique_ptr<google::protobuf::Message> reply;
     Call call;
-    grpc::ClientContext context;
+    // The call's gRPC state, with its reference to the channel. The worker
+    // drops it once the RPC is over (under m_pendingMutex and `mutex`), so that
+    // nothing of the call outlives the worker's TLS clean-up or the client.
+    std::unique_ptr<grpc::ClientContext> context = std::make_unique<grpc::ClientContext>();
     grpc::Status status; // written by the worker before `finished`
 
     std::mutex mutex;
@@ -134,8 +137,10 @@ DravoMirelApi::~DravoMirelApi()
 {
     stopEvents();
     std::unique_lock<std::mutex> lock(m_pendingMutex);
-    for (const auto &pending : m_pendingCalls)
-        pending->context.TryCancel();
+    for (const auto &pending : m_pendingCalls) {
+        if (pending->context)
+            pending->context->TryCancel();
+    }
     m_pendingDone.wait(lock, [this] { return m_pendingCalls.empty(); });
 }
 
@@ -267,8 +272,8 @@ void DravoMirelApi::async(const QString &name, const google::protobuf::Message &
             std::lock_guard<std::mutex> locker(pending->mutex);
             pending->loop = nullptr;
             pending->abandoned = !pending->finished;
-            if (pending->abandoned)
-                pending->context.TryCancel();
+            if (pending->abandoned && pending->context)
+                pending->context->TryCancel();
         });
         loop.exec();
     }
@@ -315,8 +320,17 @@ void DravoMirelApi::runWorker(const std::shared_ptr<PendingCall> &pending)
     { std::lock_guard<std::mutex> order(m_mutex); }
 
     logRequest(pending->name, *pending->request);
-    pending->status = pending->call(&pending->context, *pending->request, pending->reply.get());
+    pending->status = pending->call(pending->context.get(), *pending->request, pending->reply.get());
     logReply(pending->name, pending->status, pending->reply.get(), pending->request.get());
+    {
+        // Before the TLS state goes and before the client may count the call
+        // as done: otherwise the call's state, and with a client already gone
+        // the channel itself, would be freed later on this thread, out of
+        // order with the client's own clean-up.
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        std::lock_guard<std::mutex> locker(pending->mutex);
+        pending->context.reset();
+    }
     releaseThreadTlsState();
     {
         std::lock_guard<std::mutex> locker(pending->mutex);
