@@ -41,6 +41,20 @@ void releaseThreadTlsState()
     OPENSSL_thread_stop();
 }
 
+// Qt's thread pool hands a task to a thread that is already running under a
+// mutex of its own, which ThreadSanitizer cannot see (Qt is not built for
+// it): everything written before the hand-off would look racy to it inside
+// the task. The two marks state that hand-off; they cost nothing elsewhere.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *address);
+extern "C" void __tsan_release(void *address);
+void markHandOff(const void *token) { __tsan_release(const_cast<void *>(token)); }
+void markTakenOver(const void *token) { __tsan_acquire(const_cast<void *>(token)); }
+#else
+void markHandOff(const void *) {}
+void markTakenOver(const void *) {}
+#endif
+
 // The front-end's root certificate authority, trusted unless the setting
 // "DravoMirel:rootCertificate" names another one.
 const char kBuiltInRootCertificate[] = R"(-----BEGIN CERTIFICATE-----
@@ -168,7 +182,11 @@ QString DravoMirelApi::rootCertificate()
 void DravoMirelApi::init(const QStringList &types)
 {
     m_types = types;
-    m_eventsTask = QtConcurrent::run([this] { runEvents(); });
+    markHandOff(this);
+    m_eventsTask = QtConcurrent::run([this] {
+        markTakenOver(this);
+        runEvents();
+    });
 }
 
 void DravoMirelApi::waitReconnect(int attempt)
@@ -311,7 +329,11 @@ void DravoMirelApi::startWorker(const std::shared_ptr<PendingCall> &pending)
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         m_pendingCalls.push_back(pending);
     }
-    QThreadPool::globalInstance()->start([this, pending] { runWorker(pending); });
+    markHandOff(pending.get());
+    QThreadPool::globalInstance()->start([this, pending] {
+        markTakenOver(pending.get());
+        runWorker(pending);
+    });
 }
 
 void DravoMirelApi::runWorker(const std::shared_ptr<PendingCall> &pending)
