@@ -12,7 +12,6 @@
 #include <grpc/grpc.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
-#include <grpcpp/support/channel_arguments.h>
 
 #include <openssl/crypto.h>
 
@@ -76,14 +75,6 @@ bAIgV3corqBs2TW2xS6ZahZ19hbT+zk73JY2ejmTAaLNQiA=
 // nobody.
 const char kNoRootCertificate[] = "no certificate";
 
-// The channel's own pause between connection attempts. gRPC's default grows
-// from one second to two minutes, and while it waits every stream attempt
-// fails at once without touching the network, so a front-end that comes back
-// after a long outage would be found only minutes later. Held at about a
-// second (the stream loop's own pace); far shorter values cut the TLS
-// handshake short.
-const int kReconnectBackoffMs = 1000;
-
 } // namespace
 
 // One dialog call whose RPC runs on a pool thread. Shared by the waiting
@@ -135,12 +126,8 @@ DravoMirelApi::DravoMirelApi(QObject *parent)
 
     grpc::SslCredentialsOptions options;
     options.pem_root_certs = certificate.toStdString();
-    grpc::ChannelArguments arguments;
-    arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
-    arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
-    arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
-    m_stub = mirel::Api::NewStub(
-        grpc::CreateCustomChannel(address.toStdString(), grpc::SslCredentials(options), arguments));
+    m_channel = grpc::CreateChannel(address.toStdString(), grpc::SslCredentials(options));
+    m_stub = mirel::Api::NewStub(m_channel);
 
     QThreadPool *pool = QThreadPool::globalInstance();
     if (pool->maxThreadCount() <= 3)
@@ -210,6 +197,13 @@ void DravoMirelApi::runEvents()
         // context is recorded, so stopEvents() either cancels that context
         // or clears m_running before the next test: no stream opens unseen.
         waitReconnect(attempt);
+        // A channel that failed to connect waits out its own backoff before
+        // it tries again (growing to two minutes), and a stream opened
+        // meanwhile fails at once without touching the network. The stream's
+        // own pace decides when the next real attempt is made; gRPC's own
+        // limit for one attempt (its TLS handshake included) stays as it is.
+        if (attempt > 0)
+            grpc::experimental::ChannelResetConnectionBackoff(m_channel.get());
         grpc::ClientContext context;
         m_activeContext = &context;
         locker.unlock();

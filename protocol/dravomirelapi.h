@@ -163,6 +163,7 @@ private:
     // Orders the stream's reconnect phase, the start of a dialog call's RPC
     // and the stopping of the stream. Never held while an event loop runs.
     std::mutex m_mutex;
+    std::shared_ptr<grpc::Channel> m_channel;
     std::unique_ptr<mirel::Api::Stub> m_stub;
     bool m_running = true; // guarded by m_mutex
     QFuture<void> m_eventsTask;
