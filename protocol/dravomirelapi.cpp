@@ -207,7 +207,8 @@ void DravoMirelApi::sync(const QString &name, const google::protobuf::Message &r
 }
 
 void DravoMirelApi::async(const QString &name, const google::protobuf::Message &request,
-                          google::protobuf::Message &reply, bool throwOnCancel, const Call &call)
+                          google::protobuf::Message &reply, bool throwOnCancel, const Call &call,
+                          Withdrawal *withdrawal)
 {
     auto pending = std::make_shared<PendingCall>();
     pending->name = name;
@@ -215,6 +216,15 @@ void DravoMirelApi::async(const QString &name, const google::protobuf::Message &
     pending->request->CopyFrom(request);
     pending->reply.reset(reply.New());
     pending->call = call;
+
+    if (withdrawal) {
+        withdrawal->m_call = pending;
+        withdrawal->m_withdrawn = false;
+    }
+    const Finally forget([withdrawal] {
+        if (withdrawal)
+            withdrawal->m_call.reset();
+    });
 
     QEventLoop loop;
     pending->loop = &loop;
@@ -257,6 +267,14 @@ void DravoMirelApi::async(const QString &name, const google::protobuf::Message &
         m_logger->info(QStringLiteral("Вызов отменен %1").arg(name));
         throw InactivityTimeout(tr::Tr(QStringLiteral("undefined"), QStringLiteral("Вызов отменен")));
     }
+}
+
+void DravoMirelApi::Withdrawal::withdraw()
+{
+    m_withdrawn = true;
+    // A context cancelled before its RPC starts cancels the RPC at its start.
+    if (const std::shared_ptr<PendingCall> call = m_call.lock())
+        call->context.TryCancel();
 }
 
 void DravoMirelApi::startWorker(const std::shared_ptr<PendingCall> &pending)
