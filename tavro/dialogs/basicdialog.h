@@ -46,6 +46,10 @@ public:
 
         bool isDispatchEvent() const { return m_dispatchEvent; }
         void setDispatchEvent(bool on) { m_dispatchEvent = on; }
+        // Reports that the answer was refused, with the reason; the
+        // stand-in keeps the last one.
+        void dispatchEvent(const tr::Tr &reason) { m_refusal = reason; }
+        tr::Tr refusal() const { return m_refusal; }
 
     private:
         QVariant m_data;
@@ -54,6 +58,7 @@ public:
         QString m_rawData;
         bool m_canceled = false;
         bool m_dispatchEvent = false;
+        tr::Tr m_refusal;
     };
 };
 

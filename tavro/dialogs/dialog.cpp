@@ -44,6 +44,11 @@ bool Dialog::showChoice(const tr::Tr &question, bool customer)
     return !result.canceled() && result.getData().toBool();
 }
 
+core::BasicDialog::Result Dialog::inputText(const InputTextParams &params)
+{
+    return exec(80, {{QStringLiteral("params"), QVariant::fromValue(params)}});
+}
+
 core::BasicDialog::Result Dialog::exec(int code, const QVariantMap &arguments)
 {
     Pending pending;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basicdialog.h"
+#include "inputtextparams.h"
 #include "tr.h"
 
 #include <QVariantMap>
@@ -29,6 +30,9 @@ public:
 
     // A question with OK and Cancel (event 78); true for OK.
     virtual bool showChoice(const tr::Tr &question, bool customer);
+
+    // A text entry (event 80, argument "params"); its answer.
+    virtual core::BasicDialog::Result inputText(const InputTextParams &params);
 
     // The warning that a shift ends or is over (event 77 for the operator,
     // of the message type `type`); timeout 0: no timeout.

@@ -5,6 +5,7 @@
 #include "dialog.h"
 #include "mockfactory.h"
 #include "session.h"
+#include "simulatedpayment.h"
 #include "singleton.h"
 
 namespace SimulatedCheckout {
@@ -62,6 +63,7 @@ void install(ActionQueueController *queue)
         tr::Tr::setUiLanguage(action.getArgument(QStringLiteral("name")).toString());
         return true;
     });
+    SimulatedPayment::install(queue);
 }
 
 } // namespace SimulatedCheckout

@@ -10,6 +10,7 @@ class ActionQueueController;
  *   the current document is open;
  * - 36 (X report): shows the message that the report was printed;
  * - 63 (interface language): tr::Tr::setUiLanguage with the argument "name";
+ * - the receipt from subtotal to payment: see SimulatedPayment;
  * - every other type: does nothing and succeeds.
  * Its attendants and menus come from the host configuration: see
  * AuthenticationManager and DictionariesDao.
