@@ -42,9 +42,13 @@ class DravoShiftDurationChecker;
  * (routing of both sides' events), start.cpp (the start handshake and the
  * restored receipt), attendant.cpp (login, menus, commands, modes,
  * printing, shutdown), sale.cpp (the sale events and the
- * prompts while goods are added), receipt.cpp (the receipt mirror and the
- * enabled commands), prompts.cpp (dialog dispatch, messages, tables) and
- * promptinput.cpp (entries and the access test).
+ * prompts while goods are added), receiptstate.cpp (subtotal, back to
+ * forming, cancelling, the print question and the customer's address),
+ * payment.cpp (payments), receipt.cpp (the receipt mirror and the
+ * enabled commands), prompts.cpp (dialog dispatch, messages, tables),
+ * promptinput.cpp (entries and the access test) and promptpayment.cpp
+ * (text views, payment QR code, dialog close, bonus payment, client
+ * identification).
  */
 class DravoMirel : public BaseActivityListener
 {
@@ -205,6 +209,13 @@ protected:
     // currency. Reads the configuration on every call; throws ValutException
     // when the core has no default currency.
     class Valut cashValut() const;
+
+    // Payments (payment.cpp).
+    // Asks the customer how much of the gift certificate `number` to spend:
+    // at most its balance and what is still due. Runs the core's entry
+    // dialog (nested loops); throws DocumentException when the certificate
+    // cannot pay, CanceledByUser when the customer cancels.
+    double getCertificatePaymentSum(EInput::Source source, const QString &number);
 
     // A handler whose work is not part of this build yet: logs and returns.
     void notSupportedYet(const char *handler) const;

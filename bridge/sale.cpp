@@ -5,13 +5,8 @@
 #include "dravomirel.h"
 
 void DravoMirel::evAddItem(const mirel::Event &) { notSupportedYet("evAddItem"); }
-void DravoMirel::evSubtotal(const mirel::Event &) { notSupportedYet("evSubtotal"); }
-void DravoMirel::evBackToForming(const mirel::Event &) { notSupportedYet("evBackToForming"); }
-void DravoMirel::evAddPayment(const mirel::Event &) { notSupportedYet("evAddPayment"); }
 void DravoMirel::evClose(const mirel::Event &) { notSupportedYet("evClose"); }
 void DravoMirel::evGetProduct(const mirel::Event &) { notSupportedYet("evGetProduct"); }
-void DravoMirel::evSetCustomerAddress(const mirel::Event &) { notSupportedYet("evSetCustomerAddress"); }
-void DravoMirel::evCancelCheck(const mirel::Event &) { notSupportedYet("evCancelCheck"); }
 void DravoMirel::evRemoveItem(const mirel::Event &) { notSupportedYet("evRemoveItem"); }
 void DravoMirel::evChangeQuantity(const mirel::Event &) { notSupportedYet("evChangeQuantity"); }
 void DravoMirel::evGetPickList(const mirel::Event &) { notSupportedYet("evGetPickList"); }
@@ -36,5 +31,4 @@ core::BasicDialog::Result DravoMirel::scanDataMatrix(const QSharedPointer<TGoods
     notSupportedYet("scanDataMatrix");
     return core::BasicDialog::Result();
 }
-void DravoMirel::inputCustomerAddress() { notSupportedYet("inputCustomerAddress"); }
 void DravoMirel::requestScanDiscount(const Tmc &) {}

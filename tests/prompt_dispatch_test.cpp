@@ -52,6 +52,11 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
         {97, "textInput", false},
         {133, "multiChoice", false},
         {180, "cancelCall", false},
+        {118, "text", false},
+        {119, "text", false},
+        {175, "identifyClient", false},
+        {176, nullptr, false}, // bonus entry not allowed: answered without a call
+        {179, "showPaymentQr", false},
         {99, nullptr, false},
         {104, nullptr, false},
         {105, nullptr, false},
@@ -59,9 +64,8 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
         {0, nullptr, true},
         // Dialogs whose handlers this build does not have yet.
         {80, nullptr, true}, {81, nullptr, true}, {83, nullptr, true}, {85, nullptr, true},
-        {86, nullptr, true}, {87, nullptr, true}, {112, nullptr, true}, {118, nullptr, true},
-        {134, nullptr, true}, {143, nullptr, true}, {175, nullptr, true}, {176, nullptr, true},
-        {179, nullptr, true}, {201, nullptr, true},
+        {86, nullptr, true}, {87, nullptr, true}, {112, nullptr, true},
+        {134, nullptr, true}, {143, nullptr, true}, {201, nullptr, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
