@@ -148,7 +148,7 @@ void DravoMirel::evAddPayment(const mirel::Event &event)
                     });
                     api->getPaymentQr(prompt, reply, withdrawal);
                 }
-                if (!reply.result())
+                if (!reply.result() && request.result() == mirel::OK)
                     request.set_result(mirel::CANCELED);
                 // The core has closed the prompt itself: nobody waits for
                 // an answer any more.
