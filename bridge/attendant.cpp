@@ -31,9 +31,17 @@ const EContext::Code kMenuContext = EContext::Code(4);
 
 const QString kCommand = QStringLiteral("command");
 
-// Counts EvMode events: a dialog of the shift watch runs a nested loop in
-// which a newer EvMode may be handled before the older one stores its mode.
-quint64 g_modeEvents = 0;
+// EvMode events of the process. Two steps of EvMode show a dialog (the
+// restored receipt's message, the shift watch's warning) whose call waits in
+// a nested loop; a newer EvMode handled there stands whole, and the older one
+// does nothing more once its dialog returns.
+struct ModeEvents
+{
+    quint64 started = 0; // EvMode events begun
+    int running = 0;     // begun and not yet left
+    int inEffect = 0;    // the mode of the newest EvMode that took its context step
+};
+ModeEvents g_modeEvents;
 
 QVariantMap argumentMap(const google::protobuf::RepeatedPtrField<mirel::Arg> &args)
 {
@@ -307,27 +315,40 @@ void DravoMirel::evMode(const mirel::Event &event)
     mirel::EvMode modeEvent;
     event.body().UnpackTo(&modeEvent);
     const mirel::EvMode::Mode mode = modeEvent.mode();
-    const int previous = lastMode;
-    const quint64 serial = ++g_modeEvents;
+    // Inside an older EvMode's dialog, the mode in effect is the one whose
+    // context step was taken last, not lastMode, which the older one has not
+    // stored yet: the menu context then ends as if this mode came alone.
+    const int previous = g_modeEvents.running > 0 ? g_modeEvents.inEffect : lastMode;
+    const quint64 serial = ++g_modeEvents.started;
+    ++g_modeEvents.running;
+    const Finally left([] { --g_modeEvents.running; });
+    const auto overtaken = [this, serial, mode] {
+        if (serial == g_modeEvents.started)
+            return false;
+        logger->info(QStringLiteral("Режим %1 сменён другим во время диалога")
+                         .arg(QString::fromStdString(mirel::EvMode::Mode_Name(mode))));
+        return true;
+    };
 
-    if ((previous == mirel::EvMode::MENU && isSaleMode(mode)) || mode == mirel::EvMode::RETURN_PAYMENT) {
+    const bool leavesMenu =
+        (previous == mirel::EvMode::MENU && isSaleMode(mode)) || mode == mirel::EvMode::RETURN_PAYMENT;
+    if (leavesMenu)
         popMenu();
-        completeRestoring();
-    } else if (mode == mirel::EvMode::MENU && isMenuReturnMode(previous)) {
+    else if (mode == mirel::EvMode::MENU && isMenuReturnMode(previous))
         pushMenu();
+    g_modeEvents.inEffect = mode;
+    if (leavesMenu) {
+        completeRestoring();
+        if (overtaken())
+            return;
     }
 
     if (mode == mirel::EvMode::WELCOME)
         postLanguage(modeEvent.lang());
 
     shiftChecker->watch(mode == mirel::EvMode::WELCOME || mode == mirel::EvMode::CASH_MANAGER);
-    // The watch's warning waits in a nested loop; an EvMode handled there is
-    // newer than this one and its mode stands.
-    if (serial != g_modeEvents) {
-        logger->info(QStringLiteral("Режим %1 сменён другим во время предупреждения о смене")
-                         .arg(QString::fromStdString(mirel::EvMode::Mode_Name(mode))));
+    if (overtaken())
         return;
-    }
 
     bool forced = false;
     if (!formActions.contains(mode)) {

@@ -56,6 +56,7 @@ void DravoShiftDurationChecker::configure()
 
 void DravoShiftDurationChecker::watch(bool on)
 {
+    ++m_watchCalls;
     if (on) {
         startWatching();
         return;
@@ -67,6 +68,7 @@ void DravoShiftDurationChecker::watch(bool on)
 
 void DravoShiftDurationChecker::startWatching()
 {
+    const quint64 watchCalls = m_watchCalls;
     const ShiftDurationStatus status = ShiftDurationChecker::check(now());
     if (status.isExceeded() || (status.isEnds() && !endsNotified)) {
         const tr::Tr text = status;
@@ -80,7 +82,9 @@ void DravoShiftDurationChecker::startWatching()
         }
     }
     endsNotified = status.isEnds();
-    if (status.isExceeded())
+    // The warning waits in a nested loop; a watch() call made there (the
+    // front-end changed its screen) has the last word on the timer.
+    if (status.isExceeded() || watchCalls != m_watchCalls)
         return;
 
     const QSharedPointer<Shift> shift = Singleton<Session>::getInstance()->getShift();

@@ -29,7 +29,8 @@ public:
     // more connection.
     void configure() override;
     // true: checks at once and keeps the timer armed; false: stops the timer
-    // and closes a warning that is shown.
+    // and closes a warning that is shown. The newest call stands: a check
+    // whose warning was still waiting when it came never re-arms the timer.
     void watch(bool on) override;
 
 public Q_SLOTS:
@@ -43,4 +44,5 @@ private:
     Timer *timer; // a Qt child
     QSharedPointer<Dialog> dialog;
     bool endsNotified = false;
+    quint64 m_watchCalls = 0; // calls of watch(), so far
 };

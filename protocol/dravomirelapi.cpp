@@ -12,6 +12,9 @@
 #include <grpc/grpc.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
+#include <grpcpp/support/channel_arguments.h>
+
+#include <openssl/crypto.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -26,6 +29,17 @@ namespace {
 const int kEventMetaType = qRegisterMetaType<mirel::Event>("mirel::Event");
 
 const QString kAnyTypeUrlPrefix = QStringLiteral("type.googleapis.com/");
+
+// The TLS library keeps state per thread and frees it when the thread ends.
+// Qt's pool threads are detached: a pool thread that is told to end at exit
+// may still be freeing that state after the pool has stopped waiting for it,
+// while the process has already shut the TLS library down, which corrupts
+// the heap. A pool task that ran RPCs frees its thread's state itself, while
+// the thread is sure to be alive and the library up.
+void releaseThreadTlsState()
+{
+    OPENSSL_thread_stop();
+}
 
 // The front-end's root certificate authority, trusted unless the setting
 // "DravoMirel:rootCertificate" names another one.
@@ -43,9 +57,18 @@ bAIgV3corqBs2TW2xS6ZahZ19hbT+zk73JY2ejmTAaLNQiA=
 -----END CERTIFICATE-----
 )";
 
-// Stands in for a root file that cannot be read. gRPC would take an empty
-// text as "trust the system's authorities"; this one trusts nobody.
+// Stands in for a root file that cannot be read or is empty. gRPC would
+// take an empty text as "trust the system's authorities"; this one trusts
+// nobody.
 const char kNoRootCertificate[] = "no certificate";
+
+// The channel's own pause between connection attempts. gRPC's default grows
+// from one second to two minutes, and while it waits every stream attempt
+// fails at once without touching the network, so a front-end that comes back
+// after a long outage would be found only minutes later. Held at about a
+// second (the stream loop's own pace); far shorter values cut the TLS
+// handshake short.
+const int kReconnectBackoffMs = 1000;
 
 } // namespace
 
@@ -95,7 +118,12 @@ DravoMirelApi::DravoMirelApi(QObject *parent)
 
     grpc::SslCredentialsOptions options;
     options.pem_root_certs = certificate.toStdString();
-    m_stub = mirel::Api::NewStub(grpc::CreateChannel(address.toStdString(), grpc::SslCredentials(options)));
+    grpc::ChannelArguments arguments;
+    arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
+    arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
+    arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
+    m_stub = mirel::Api::NewStub(
+        grpc::CreateCustomChannel(address.toStdString(), grpc::SslCredentials(options), arguments));
 
     QThreadPool *pool = QThreadPool::globalInstance();
     if (pool->maxThreadCount() <= 3)
@@ -123,7 +151,13 @@ QString DravoMirelApi::rootCertificate()
                         .arg(path, file.errorString()));
         return QString::fromLatin1(kNoRootCertificate);
     }
-    return QString::fromUtf8(file.readAll());
+    const QByteArray text = file.readAll();
+    if (text.isEmpty()) {
+        Log4Qt::Logger::logger(QStringLiteral("dravo-mirel"))
+            ->error(QStringLiteral("DravoMirelApi: the root certificate %1 is empty").arg(path));
+        return QString::fromLatin1(kNoRootCertificate);
+    }
+    return QString::fromUtf8(text);
 }
 
 void DravoMirelApi::init(const QStringList &types)
@@ -176,6 +210,8 @@ void DravoMirelApi::runEvents()
         locker.lock();
         m_activeContext = nullptr;
     }
+    locker.unlock();
+    releaseThreadTlsState();
 }
 
 void DravoMirelApi::stopEvents()
@@ -299,6 +335,7 @@ void DravoMirelApi::runWorker(const std::shared_ptr<PendingCall> &pending)
     logRequest(pending->name, *pending->request);
     pending->status = pending->call(&pending->context, *pending->request, pending->reply.get());
     logReply(pending->name, pending->status, pending->reply.get(), pending->request.get());
+    releaseThreadTlsState();
     {
         std::lock_guard<std::mutex> locker(pending->mutex);
         pending->finished = true;

@@ -12,7 +12,11 @@
 
 #include <dravoshiftdurationchecker.h>
 
+#include <dialog.h>
+
+#include <functional>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -82,26 +86,28 @@ struct Transition
     bool language;
     bool watching;
     bool discountOff;
+    bool restores; // finishes a pending restored receipt
 };
 
 std::ostream &operator<<(std::ostream &os, const Transition &t) { return os << t.name; }
 
 const Transition kTransitions[] = {
     // AUTH is not a menu-return mode.
-    {"AuthToMenu", M::AUTH, false, M::MENU, false, false, false, false},
-    {"MenuToWelcome", M::MENU, true, M::WELCOME, false, true, true, true},
-    {"MenuToWelcomeOutsideTheMenu", M::MENU, false, M::WELCOME, false, true, true, true},
-    {"AuthToWelcome", M::AUTH, true, M::WELCOME, true, true, true, false},
-    {"FormingToMenu", M::FORMING, false, M::MENU, true, false, false, false},
-    {"FormingToMenuAlreadyThere", M::FORMING, true, M::MENU, true, false, false, false},
-    {"MenuToMenu", M::MENU, true, M::MENU, true, false, false, false},
-    {"MenuToCashManager", M::MENU, true, M::CASH_MANAGER, true, false, true, false},
-    {"ReturnSelectToMenu", M::RETURN_SELECT, false, M::MENU, true, false, false, false},
+    {"AuthToMenu", M::AUTH, false, M::MENU, false, false, false, false, false},
+    {"MenuToWelcome", M::MENU, true, M::WELCOME, false, true, true, true, true},
+    {"MenuToWelcomeOutsideTheMenu", M::MENU, false, M::WELCOME, false, true, true, true, true},
+    {"AuthToWelcome", M::AUTH, true, M::WELCOME, true, true, true, false, false},
+    {"FormingToMenu", M::FORMING, false, M::MENU, true, false, false, false, false},
+    {"FormingToMenuAlreadyThere", M::FORMING, true, M::MENU, true, false, false, false, false},
+    {"MenuToMenu", M::MENU, true, M::MENU, true, false, false, false, false},
+    {"MenuToCashManager", M::MENU, true, M::CASH_MANAGER, true, false, true, false, false},
+    {"ReturnSelectToMenu", M::RETURN_SELECT, false, M::MENU, true, false, false, false, false},
     // RETURN_SELECT is not a sale mode.
-    {"MenuToReturnSelect", M::MENU, true, M::RETURN_SELECT, true, false, false, false},
-    {"MenuToForming", M::MENU, true, M::FORMING, false, false, false, false},
-    {"AnyToReturnPayment", M::CLOSED, true, M::RETURN_PAYMENT, false, false, false, false},
-    {"ClosedToForming", M::CLOSED, true, M::FORMING, true, false, false, false},
+    {"MenuToReturnSelect", M::MENU, true, M::RETURN_SELECT, true, false, false, false, false},
+    {"MenuToForming", M::MENU, true, M::FORMING, false, false, false, false, true},
+    {"AnyToReturnPayment", M::CLOSED, true, M::RETURN_PAYMENT, false, false, false, false, true},
+    {"AuthToReturnPayment", M::AUTH, false, M::RETURN_PAYMENT, false, false, false, false, true},
+    {"ClosedToForming", M::CLOSED, true, M::FORMING, true, false, false, false, false},
 };
 
 class AttendantModeTransitionTest : public AttendantModeTest, public ::testing::WithParamInterface<Transition>
@@ -124,6 +130,7 @@ TEST_P(AttendantModeTransitionTest, ContextsLanguageWatchAndDiscounts)
         stack << kMenu;
     contexts()->setContextStack(stack);
     bridge.lastMode = t.previous;
+    bridge.restoredCheckPending = true;
 
     mode(t.next, "en");
 
@@ -135,10 +142,135 @@ TEST_P(AttendantModeTransitionTest, ContextsLanguageWatchAndDiscounts)
     EXPECT_EQ(timer->isActive(), t.watching);
     EXPECT_EQ(Singleton<PythonDiscountSystem>::getInstance()->isEnabled(), !t.discountOff);
     EXPECT_EQ(bridge.lastMode, t.next);
+    EXPECT_EQ(bridge.restoredCheckPending, !t.restores);
+    const auto messages = sandbox.frontEnd.calls("message");
+    ASSERT_EQ(messages.size(), t.restores ? 1u : 0u);
+    if (t.restores) {
+        EXPECT_EQ(messages[0].as<mirel::MessageRequest>().text(), "Восстановлен незавершенный чек");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AttendantModeTransitionTest, ::testing::ValuesIn(kTransitions),
                          [](const ::testing::TestParamInfo<Transition> &info) { return std::string(info.param.name); });
+
+// The core's dialog as evMode meets it: the first dialog shown runs what the
+// front-end sends while its call waits (a nested EvMode).
+class NestingDialog : public Dialog
+{
+public:
+    void showInfo(const tr::Tr &text, bool) override { shown(text); }
+    void showShiftWarning(const tr::Tr &text, int, int) override { shown(text); }
+    bool isShown() const override { return false; }
+    void close() override {}
+
+    QStringList texts;
+    std::function<void()> inside;
+
+private:
+    void shown(const tr::Tr &text)
+    {
+        texts << text.ru();
+        if (inside)
+            std::exchange(inside, nullptr)();
+    }
+};
+
+enum class Wait { RestoredMessage, ShiftWarning };
+
+struct Overtaking
+{
+    const char *name;
+    M::Mode previous; // with context 4 on top of the start-up context
+    M::Mode older;    // waits in its dialog
+    Wait wait;
+    M::Mode newer;    // handled while the older one waits
+    bool menuAfter;
+    QStringList languages;
+    bool watching;
+};
+
+std::ostream &operator<<(std::ostream &os, const Overtaking &t) { return os << t.name; }
+
+const Overtaking kOvertakings[] = {
+    // The older one left the menu: the newer MENU comes from WELCOME and
+    // enters it again.
+    {"RestoredMessageThenMenu", M::MENU, M::WELCOME, Wait::RestoredMessage, M::MENU, true, {}, false},
+    {"RestoredMessageThenForming", M::MENU, M::WELCOME, Wait::RestoredMessage, M::FORMING, false, {}, false},
+    {"RestoredMessageThenWelcome", M::MENU, M::RETURN_PAYMENT, Wait::RestoredMessage, M::WELCOME, false, {"en"}, true},
+    // The older one's language was posted before its warning.
+    {"ShiftWarningThenMenu", M::MENU, M::WELCOME, Wait::ShiftWarning, M::MENU, true, {"ru"}, false},
+    {"ShiftWarningThenForming", M::MENU, M::WELCOME, Wait::ShiftWarning, M::FORMING, false, {"ru"}, false},
+    // CASH_MANAGER kept the menu: WELCOME after it leaves nothing and is no
+    // first WELCOME after the menu.
+    {"CashWarningThenWelcome", M::MENU, M::CASH_MANAGER, Wait::ShiftWarning, M::WELCOME, true, {"en"}, true},
+};
+
+// The newest EvMode stands whole: the contexts, the shift watch, the
+// language, the discount step and the enabled commands end as if it had come
+// alone after the older one's context step; the older one does nothing more.
+class AttendantOvertakenModeTest : public AttendantModeTest, public ::testing::WithParamInterface<Overtaking>
+{
+protected:
+    void SetUp() override
+    {
+        // The shift ends in ten minutes: a watch that starts warns once and
+        // arms its timer.
+        Config *config = Singleton<Config>::getInstance();
+        config->setValue("Shift:checkDuration", true);
+        config->setValue("Shift:maxDuration", 8 * 3600);
+        config->setValue("Shift:durationWarning", 900);
+        Singleton<Session>::getInstance()->setShift(
+            QSharedPointer<Shift>::create(1, QDateTime::currentDateTime().addSecs(-(8 * 3600 - 600))));
+        MockFactory<Dialog>::creator = [this] { return dialog; };
+        // A watcher that shows its warning through that dialog.
+        bridge.shiftChecker = QSharedPointer<DravoShiftDurationChecker>::create();
+        bridge.shiftChecker->configure();
+        Singleton<control::ActionFactory>::getInstance()->registerAction(301, "SHOW_REPORT");
+    }
+
+    static M event(M::Mode mode, const char *lang)
+    {
+        M e;
+        e.set_mode(mode);
+        e.set_lang(lang);
+        *e.add_actions() = command(M::Mode_Name(mode).c_str(), {{"command", "SHOW_REPORT"}});
+        return e;
+    }
+
+    QSharedPointer<NestingDialog> dialog = QSharedPointer<NestingDialog>::create();
+};
+
+TEST_P(AttendantOvertakenModeTest, NewerModeStandsWhole)
+{
+    const Overtaking &t = GetParam();
+    contexts()->setContextStack({kStartup, kMenu});
+    bridge.lastMode = t.previous;
+    bridge.restoredCheckPending = t.wait == Wait::RestoredMessage;
+    dialog->inside = [&] { send(event(t.newer, "en")); };
+
+    send(event(t.older, "ru"));
+
+    ASSERT_TRUE(dialog->texts.size() >= 1);
+    EXPECT_EQ(dialog->texts[0], t.wait == Wait::RestoredMessage ? "Восстановлен незавершенный чек"
+                                                                : "Смена скоро закончится. Закройте смену");
+    QList<EContext::Code> expected{kStartup};
+    if (t.menuAfter)
+        expected << kMenu;
+    EXPECT_EQ(contexts()->contextStack(), expected);
+    EXPECT_EQ(languages(), t.languages);
+    EXPECT_EQ(bridge.shiftChecker->findChild<Timer *>()->isActive(), t.watching);
+    EXPECT_TRUE(Singleton<PythonDiscountSystem>::getInstance()->isEnabled());
+    EXPECT_EQ(bridge.lastMode, t.newer);
+    EXPECT_EQ(bridge.formActions.keys(), QList<M::Mode>{t.newer});
+    EXPECT_EQ(updates(), QStringList{QString::fromStdString(M::Mode_Name(t.newer)) + "=1"});
+    EXPECT_EQ(sandbox.log.count(QStringLiteral("Режим %1 сменён другим во время диалога")
+                                    .arg(QString::fromStdString(M::Mode_Name(t.older))),
+                                "dravo-mirel"),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AttendantOvertakenModeTest, ::testing::ValuesIn(kOvertakings),
+                         [](const ::testing::TestParamInfo<Overtaking> &info) { return std::string(info.param.name); });
 
 TEST_F(AttendantModeTest, WelcomePostsTheLanguageEvenWhenEmpty)
 {

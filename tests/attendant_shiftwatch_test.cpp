@@ -11,7 +11,9 @@
 
 #include <dravoshiftdurationchecker.h>
 
+#include <functional>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -33,6 +35,9 @@ public:
         if (throwCancel)
             throw InactivityTimeout(QString());
         warnings << text.ru();
+        // What the front-end's events do while the warning's call waits.
+        if (inside)
+            std::exchange(inside, nullptr)();
         lastType = type;
         lastTimeout = timeout;
         shown = keepShown;
@@ -51,6 +56,7 @@ public:
     bool shown = false;
     bool keepShown = false;
     bool throwCancel = false;
+    std::function<void()> inside;
 };
 
 const QDate kToday(2026, 12, 14);
@@ -254,6 +260,36 @@ TEST_F(ShiftWatchLengthTest, CancelledWarningEndsTheCheckQuietly)
     checker->startWatching();
     EXPECT_EQ(dialog->warnings.size(), 1);
     EXPECT_TRUE(timer()->isActive());
+}
+
+// A watch() call made while the warning waits has the last word, also when
+// the warning's call then returns normally.
+TEST_F(ShiftWatchLengthTest, WatchCalledDuringTheWarningStands)
+{
+    struct Case
+    {
+        const char *name;
+        bool on;
+        int warnings;
+        bool armed;
+    } cases[] = {
+        {"turned off", false, 1, false},
+        // The inner check warns again: the outer one had not noted "ends" yet.
+        {"turned on again", true, 2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        dialog->warnings.clear();
+        g_now = at(13, 50);
+        dialog->inside = [&] { checker->watch(c.on); };
+        checker->watch(true);
+        EXPECT_EQ(dialog->warnings.size(), c.warnings);
+        EXPECT_EQ(timer()->isActive(), c.armed);
+        if (c.armed) {
+            EXPECT_EQ(timer()->interval(), 601000); // ten minutes to the limit, plus one second
+        }
+    }
 }
 
 TEST_F(ShiftWatchLengthTest, TheCoreOnlySeesExceeded)

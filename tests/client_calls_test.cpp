@@ -14,6 +14,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -229,6 +231,73 @@ TEST_F(ClientTest, LongJsonIsCutUnlessTracing)
     }
 }
 
+// A long message is printed at info level as the first thousand characters
+// of its whole print; the head may be had from copies with short repeated
+// fields, but it must read as the whole print cut.
+TEST_F(ClientTest, LongMessageIsCutAsItsWholePrint)
+{
+    using Check = mirel::Check;
+    auto positions = [](Check &check, int count, int tags, int nameLength) {
+        for (int i = 0; i < count; ++i) {
+            Check::Position *position = check.add_positions();
+            position->set_id(i + 1);
+            position->set_name(std::string(nameLength, char('a' + i % 26)));
+            for (int t = 0; t < tags; ++t)
+                position->add_tags("tag" + std::to_string(t));
+        }
+    };
+    struct Row
+    {
+        std::string name;
+        std::function<void(Check &)> fill;
+    };
+    std::vector<Row> rows = {
+        {"ManyPositions", [&](Check &c) { positions(c, 400, 2, 12); }},
+        // The first element alone is longer than the printed head.
+        {"ManyTagsInTheFirstPosition", [&](Check &c) { positions(c, 20, 600, 5); }},
+        // No list is long; one text is.
+        {"LongNameInAShortList", [&](Check &c) { positions(c, 2, 0, 5000); }},
+        // The long list comes after short ones in print order.
+        {"LongListAfterShortOnes",
+         [&](Check &c) {
+             positions(c, 3, 1, 8);
+             for (int i = 0; i < 600; ++i)
+                 c.add_paymenttypes()->set_code(i);
+         }},
+    };
+    // Some element sizes end a list cut short just before the thousandth
+    // character, where what follows the cut list differs from the whole.
+    for (int length = 0; length <= 80; ++length) {
+        rows.push_back({"CouponNamesOfLength" + std::to_string(length), [length](Check &c) {
+                             for (int i = 0; i < 300; ++i)
+                                 c.add_coupons()->set_name(std::string(length, 'c'));
+                         }});
+    }
+    DravoMirelApi api;
+    const QString prefix = QStringLiteral("Вызов updateCheck, параметры: ");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Check check;
+        check.set_total(123456);
+        row.fill(check);
+
+        QString whole;
+        {
+            testsupport::LogCapture trace(Log4Qt::Level::Trace);
+            api.updateCheck(check);
+            const QStringList found = trace.texts(QStringLiteral("dravo-mirel")).filter(prefix);
+            ASSERT_EQ(found.size(), 1);
+            whole = found[0].mid(prefix.size());
+        }
+        ASSERT_GT(whole.size(), 1000);
+        testsupport::LogCapture info(Log4Qt::Level::Debug);
+        api.updateCheck(check);
+        const QStringList found = info.texts(QStringLiteral("dravo-mirel")).filter(prefix);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0], prefix + whole.left(1000) + QStringLiteral("..."));
+    }
+}
+
 TEST_F(ClientTest, StatusMessageIsNeverCut)
 {
     const std::string message(1500, 'e');
@@ -314,6 +383,35 @@ T make(Fill fill)
     T message;
     fill(message);
     return message;
+}
+
+// A card number keeps its last four characters only when it is longer than
+// four: a shorter one would be shown whole.
+TEST_F(ClientTest, ShortCardNumbersAreMaskedWhole)
+{
+    const struct
+    {
+        const char *name;
+        const char *number;
+        const char *printed;
+    } rows[] = {
+        {"Five", "12345", R"("input":"***2345")"},
+        {"Four", "1234", R"("input":"***")"},
+        {"Three", "123", R"("input":"***")"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        mirel::EvAddPayment payment;
+        payment.set_input(row.number);
+        {
+            DravoMirelApi api;
+            event(payment)(api, frontEnd);
+        }
+        const QStringList received = linesStartingWith(QStringLiteral("Получено событие: mirel.EvAddPayment"));
+        ASSERT_EQ(received.size(), 1);
+        EXPECT_TRUE(received[0].contains(QString::fromUtf8(row.printed))) << received[0].toStdString();
+    }
 }
 
 TEST_F(ClientTest, SecretsAreMaskedInTheLog)

@@ -8,8 +8,15 @@
 #include "events.pb.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <vector>
@@ -84,6 +91,68 @@ public:
 
     std::vector<mirel::Event> events;
     bool onMainThread = true;
+};
+
+// Holds a front-end's port while it is away: accepts every connection and
+// drops it at once, so each of the client's connection attempts is seen
+// (a closed port would refuse them unseen).
+class DeadEndListener
+{
+public:
+    explicit DeadEndListener(int port)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listening = ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                      && ::listen(m_socket, 16) == 0;
+        if (m_listening)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~DeadEndListener()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_socket);
+    }
+
+    bool isListening() const { return m_listening; }
+    int connections() const { return m_connections; }
+    // Milliseconds between the earliest and the latest connection.
+    qint64 span() const { return m_last - m_first; }
+
+private:
+    void run()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_stop) {
+            pollfd entry{m_socket, POLLIN, 0};
+            if (::poll(&entry, 1, 50) <= 0)
+                continue;
+            const int connection = ::accept(m_socket, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            ::close(connection);
+            if (m_connections == 0)
+                m_first = clock.elapsed();
+            m_last = clock.elapsed();
+            ++m_connections;
+        }
+    }
+
+    int m_socket = -1;
+    bool m_listening = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::atomic<qint64> m_first{0};
+    std::atomic<qint64> m_last{0};
+    std::thread m_thread;
 };
 
 const QString kStopping = QStringLiteral("Остановка получения событий");
@@ -165,6 +234,33 @@ TEST_F(ClientTest, EveryAttemptFailsWhileTheFrontEndIsDown)
     ASSERT_EQ(statuses.size(), 4);
     for (const QString &status : statuses)
         EXPECT_TRUE(status.startsWith(QStringLiteral("Ответ на events, Статус: UNAVAILABLE, Сообщение: "))) << status.toStdString();
+}
+
+// The channel keeps trying about once a second however long the front-end
+// is away (gRPC's own pause would have grown to several seconds after the
+// first twenty), so the stream is back soon after the front-end.
+TEST_F(ClientTest, StreamReopensSoonAfterALongOutage)
+{
+    std::unique_ptr<testsupport::TestFrontEnd> revived;
+    DravoMirelApi api;
+    api.init({QStringLiteral("EvInit")});
+    ASSERT_TRUE(frontEnd.waitStreams(1));
+
+    const int port = frontEnd.port();
+    frontEnd.stop();
+    {
+        DeadEndListener away(port);
+        ASSERT_TRUE(away.isListening());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return away.connections() >= 18; }, 40000))
+            << away.connections() << " connection attempts in 40 s";
+        EXPECT_LT(away.span(), 25000);
+    }
+
+    QElapsedTimer back;
+    back.start();
+    revived = std::make_unique<testsupport::TestFrontEnd>(port);
+    ASSERT_TRUE(revived->waitStreams(1, 10000));
+    EXPECT_LT(back.elapsed(), 4000);
 }
 
 TEST_F(ClientTest, DefaultPauseComesBeforeTheThirdAttemptOnward)
@@ -250,6 +346,11 @@ TEST_F(ClientTest, EndOfTheEventLoopStopsTheStreamOnce)
 // and never reaches the front-end.
 TEST_F(ClientTest, OnlyTheConfiguredRootIsTrusted)
 {
+    // gRPC takes its default roots from this file the first time it needs
+    // them: a client that fell back on them would trust the test server.
+    qputenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", testsupport::TestCertificates::instance().caFile().toUtf8());
+    QTemporaryFile emptyFile;
+    ASSERT_TRUE(emptyFile.open());
     struct Row
     {
         const char *name;
@@ -261,6 +362,7 @@ TEST_F(ClientTest, OnlyTheConfiguredRootIsTrusted)
         {"OtherAuthority", testsupport::TestCertificates::instance().otherCaFile(), false},
         {"BuiltIn", QString(), false}, // the front-end's real root did not sign the test server
         {"MissingFile", QStringLiteral("/nonexistent/root.pem"), false}, // not the system's roots either
+        {"EmptyFile", emptyFile.fileName(), false},                        // nor here
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
