@@ -1,7 +1,7 @@
 // The attendant-level front-end events: login, menus, commands and access
 // tests, modes, customer language, training mode, printing and shutdown,
-// and the outcome of command actions (itemEventHandler). Owns lastMode and
-// formActions (written by evMode).
+// and the outcome of add-item and command actions (itemEventHandler). Owns
+// lastMode and formActions (written by evMode).
 #include "dravomirel.h"
 
 #include "dravoshiftdurationchecker.h"
@@ -211,11 +211,8 @@ void DravoMirel::evAction(const mirel::Event &event)
             }
         }
         // The outcome comes from the core's events, not from the run's flag.
-        if (ran) {
-            request.set_result(mirel::Result(outcome.result));
-            request.set_error(outcome.error.toStdString());
-            request.set_forcustomer(outcome.forCustomer);
-        }
+        if (ran)
+            outcome.copyTo(request);
     } catch (const InactivityTimeout &) {
         logger->info(QStringLiteral("Выполнение действия отменено"));
         request.set_result(mirel::CANCELED);
@@ -224,9 +221,7 @@ void DravoMirel::evAction(const mirel::Event &event)
             logger->info(QStringLiteral("Ошибка при выполнении действия"));
             request.set_result(mirel::CANCELED);
         } else if (outcome.result == mirel::ERROR) {
-            request.set_result(mirel::ERROR);
-            request.set_error(outcome.error.toStdString());
-            request.set_forcustomer(outcome.forCustomer);
+            outcome.copyTo(request);
         } else {
             const QString text = tr::Tr(QStringLiteral("undefined"), QStringLiteral("Не удалось выполнить действие \"%1\" (%2)"))
                                      .arg(e.actionName())
@@ -455,11 +450,33 @@ void DravoMirel::evShutdown(const mirel::Event &)
     api->stopEvents();
 }
 
+void DravoMirel::selectAddedPosition(const QSharedPointer<TGoodsItem> &position)
+{
+    if (!position) {
+        logger->warn(QStringLiteral("itemEventHandler: событие добавления позиции без позиции"));
+        return;
+    }
+    const QSharedPointer<AbstractDocument> document = Singleton<Session>::getInstance()->getDocument();
+    const int index = document->getPositionIndex(position->getPosnum());
+    if (index == -1) {
+        logger->warn(QStringLiteral("itemEventHandler: добавленной позиции %1 нет в документе").arg(position->getPosnum()));
+        return;
+    }
+    document->selectPosition(Position(Position::Goods, index));
+    const QSharedPointer<Tmc> goods = position->getTmc();
+    if (!goods) {
+        logger->warn(QStringLiteral("itemEventHandler: у позиции %1 нет карточки товара").arg(position->getPosnum()));
+        return;
+    }
+    requestScanDiscount(*goods);
+}
+
 bool DravoMirel::itemEventHandler(const Event &event, EvResult &result)
 {
     const auto text = [&event] { return event.value(QStringLiteral("text")).value<tr::Tr>(); };
     switch (event.getEventCode()) {
-    case 18: // position added: its selection and discount-code scan belong to the add-item flow
+    case 18:
+        selectAddedPosition(event.value(QStringLiteral("position")).value<QSharedPointer<TGoodsItem>>());
         return true;
     case 19:
         result.result = mirel::ERROR;

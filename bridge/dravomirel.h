@@ -11,6 +11,7 @@
 #include <tgoodsitem.h>
 #include <tr.h>
 
+#include "check.pb.h"
 #include "events.pb.h"
 #include "dialogs.pb.h"
 
@@ -42,13 +43,13 @@ class DravoShiftDurationChecker;
  * (routing of both sides' events), start.cpp (the start handshake and the
  * restored receipt), attendant.cpp (login, menus, commands, modes,
  * printing, shutdown), sale.cpp (the sale events and the
- * prompts while goods are added), receiptstate.cpp (subtotal, back to
- * forming, cancelling, the print question and the customer's address),
- * payment.cpp (payments), receipt.cpp (the receipt mirror and the
- * enabled commands), prompts.cpp (dialog dispatch, messages, tables),
- * promptinput.cpp (entries and the access test) and promptpayment.cpp
- * (text views, payment QR code, dialog close, bonus payment, client
- * identification).
+ * prompts while goods are added still to come), itemprompts.cpp (the
+ * quantity prompts), receiptstate.cpp (subtotal, back to forming,
+ * cancelling, the print question and the customer's address), payment.cpp
+ * (payments), receipt.cpp (the receipt mirror and the enabled commands),
+ * prompts.cpp (dialog dispatch, messages, tables), promptinput.cpp
+ * (entries and the access test) and promptpayment.cpp (text views,
+ * payment QR code, dialog close, bonus payment, client identification).
  */
 class DravoMirel : public BaseActivityListener
 {
@@ -69,6 +70,15 @@ public:
         qint32 result = 0; // a mirel::Result
         QByteArray error;
         bool forCustomer = false;
+
+        // Into a result request that has these three fields.
+        template <typename Request>
+        void copyTo(Request &request) const
+        {
+            request.set_result(mirel::Result(result));
+            request.set_error(error.toStdString());
+            request.set_forcustomer(forCustomer);
+        }
     };
 
     using EventHandler = std::function<void(const mirel::Event &)>;
@@ -199,9 +209,36 @@ protected:
     // Turns the core's events of an add-item or command action into its
     // outcome; true when the event was consumed.
     bool itemEventHandler(const Event &event, EvResult &result);
+    // Selects a position that the core has just added and offers the
+    // discount-code scan for its goods; logs and skips what is missing.
+    void selectAddedPosition(const QSharedPointer<TGoodsItem> &position);
     // Offers the customer to scan a discount code for goods of the
     // configured discount catalogue, and applies it.
     void requestScanDiscount(const Tmc &goods);
+
+    // Sale events (sale.cpp).
+    // What every sale handler ends with: `work` fills the handler's request
+    // (catching what the handler expects), the receipt is mirrored when
+    // `mirror` is set, and `answer` sends the result call, exactly once.
+    // When `work` or the mirror lets an exception through, `answer` is
+    // called with failed set (it marks the request as failed) and the
+    // exception passes on: the front-end waits for the answer without a
+    // deadline.
+    void runSaleEvent(const std::function<void()> &work, bool mirror, const std::function<void(bool failed)> &answer);
+    // Builds the POS action of an added item and runs it (an unknown item
+    // type runs none); what it adds and how it ends reach the caller as POS
+    // events and exceptions.
+    void addItem(const mirel::EvAddItem &item);
+
+    // Prompts while goods are added (itemprompts.cpp).
+    // The quantity request for goods; the picture looked up by `imageBarcode`.
+    static mirel::GetItemQuantityRequest quantityRequest(const QString &name, const QString &barcode, bool fractional,
+                                                         double price, const QString &imageBarcode);
+    // A quantity from the front-end (thousandths of a fractional unit, else
+    // whole units), rounded to three decimals half away from zero.
+    static double enteredQuantity(qint32 quantity, bool fractional);
+    // Whether the core accepts `quantity` (its limits read anew, inclusive).
+    static bool isQuantityAllowed(double quantity);
 
     // Receipt mirror and enabled commands (receipt.cpp).
     // The currency that cash is paid in: the one of "DravoMirel:cashCode"

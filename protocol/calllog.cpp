@@ -47,9 +47,14 @@ bool isPaymentCodeItem(const Message &message, const Message *)
     return static_cast<const mirel::EvAddItem &>(message).itemtype() == mirel::EvAddItem::CARDBYPAYMENTCODE;
 }
 
+bool isPhoneItem(const Message &message, const Message *)
+{
+    return static_cast<const mirel::EvAddItem &>(message).itemtype() == mirel::EvAddItem::CARDBYPHONE;
+}
+
 bool isCardItem(const Message &message, const Message *request)
 {
-    return isCardNumberItem(message, request) || isPaymentCodeItem(message, request);
+    return isCardNumberItem(message, request) || isPhoneItem(message, request) || isPaymentCodeItem(message, request);
 }
 
 bool hidesInput(const Message &, const Message *request)
@@ -70,6 +75,7 @@ const SecretField kSecretFields[] = {
     {"mirel.EvAccessTest", "password", Mask::Whole, nullptr},
     {"mirel.TextInputReply", "input", Mask::Whole, hidesInput}, // password entry
     {"mirel.EvAddItem", "input", Mask::KeepLastFour, isCardNumberItem},
+    {"mirel.EvAddItem", "input", Mask::KeepLastFour, isPhoneItem}, // finds a loyalty card
     {"mirel.EvAddItem", "input", Mask::Whole, isPaymentCodeItem},
     {"mirel.EvAddItem", "rawdata", Mask::Whole, isCardItem},
     {"mirel.EvAddPayment", "input", Mask::KeepLastFour, nullptr}, // bank or gift card number

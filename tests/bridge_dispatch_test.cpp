@@ -140,22 +140,29 @@ TEST_F(BridgeDispatchTest, PosReadyAnnouncesDemoModeWhenTheSessionSaysSo)
 
 TEST_F(BridgeDispatchTest, QuantityEventChoosesThePromptByTheGoodsOptions)
 {
+    mirel::GetItemQuantityReply reply;
+    reply.set_result(true);
+    reply.set_quantity(1);
+    sandbox.frontEnd.setReply("getItemQuantity", reply);
     struct Case
     {
         const char *name;
         int options;
         bool hasCard;
-        const char *expected;
+        bool asksQuantity;
+        const char *logged; // a prompt that is not built yet logs its name
     } cases[] = {
-        {"quantity", 32, true, "Обработчик quantityRequired"},
-        {"both options: quantity wins", 32 | 64, true, "Обработчик quantityRequired"},
-        {"weight", 64, true, "Обработчик weightRequired"},
-        {"neither", 0, true, nullptr},
-        {"no goods card", 32, false, nullptr},
+        {"quantity", 32, true, true, nullptr},
+        {"both options: quantity wins", 32 | 64, true, true, nullptr},
+        {"weight", 64, true, false, "Обработчик weightRequired"},
+        {"neither", 0, true, false, nullptr},
+        {"no goods card", 32, false, false, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         sandbox.log.clear();
+        sandbox.frontEnd.clearCalls();
+        Singleton<Session>::getInstance()->getModifiersContainer()->clearAll();
         QSharedPointer<TGoodsItem> position(new TGoodsItem);
         if (c.hasCard) {
             QSharedPointer<Tmc> tmc(new Tmc);
@@ -163,12 +170,10 @@ TEST_F(BridgeDispatchTest, QuantityEventChoosesThePromptByTheGoodsOptions)
             position->setTmc(tmc);
         }
         bridge.handleEvent(Event(29, {{"position", QVariant::fromValue(position)}}));
-        if (c.expected) {
-            EXPECT_EQ(sandbox.log.count(QString::fromUtf8(c.expected)), 1);
-            EXPECT_EQ(sandbox.log.texts().size(), 1);
-        } else {
-            EXPECT_TRUE(sandbox.log.texts().isEmpty());
-        }
+        EXPECT_EQ(sandbox.frontEnd.calls("getItemQuantity").size(), c.asksQuantity ? 1u : 0u);
+        EXPECT_EQ(sandbox.log.count(QString::fromUtf8("Обработчик")), c.logged ? 1 : 0);
+        if (c.logged)
+            EXPECT_EQ(sandbox.log.count(QString::fromUtf8(c.logged)), 1);
     }
 }
 

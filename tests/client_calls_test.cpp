@@ -438,9 +438,17 @@ TEST_F(ClientTest, SecretsAreMaskedInTheLog)
         {"PaymentCode",
          event(make<mirel::EvAddItem>([](auto &m) {
              m.set_input("PAY-99887766");
+             m.set_rawdata("PAY-99887766");
              m.set_itemtype(mirel::EvAddItem::CARDBYPAYMENTCODE);
          })),
-         {"PAY-9988", "7766"}, {R"("input":"***")"}},
+         {"PAY-9988", "7766"}, {R"("input":"***")", R"("rawdata":"***")"}},
+        {"PhoneNumber", // finds a loyalty card as a card number does
+         event(make<mirel::EvAddItem>([](auto &m) {
+             m.set_input("+79161234567");
+             m.set_rawdata("+79161234567");
+             m.set_itemtype(mirel::EvAddItem::CARDBYPHONE);
+         })),
+         {"7916123"}, {R"("input":"***4567")", R"("rawdata":"***")", R"("itemType":"CARDBYPHONE")"}},
         {"GoodsBarcodeStays", // not a secret
          event(make<mirel::EvAddItem>([](auto &m) { m.set_input("4601234567890"); })), {}, {R"("input":"4601234567890")"}},
         {"PaymentCardNumber",

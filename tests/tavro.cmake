@@ -1,3 +1,8 @@
 dravo_add_test(tavro_kernel_test
     SOURCES tavro_kernel_test.cpp tavro_dialog_test.cpp tavro_config_test.cpp tavro_logging_test.cpp
     LIBS TestSupport TestMain)
+dravo_add_test(tavro_sale_test
+    SOURCES tavro_sale_test.cpp tavro_hostdata_test.cpp
+    LIBS TestSupport TestMain)
+# The README's worked example of the host data is checked against the core.
+target_compile_definitions(tavro_sale_test PRIVATE DRAVO_README="${PROJECT_SOURCE_DIR}/README.md")

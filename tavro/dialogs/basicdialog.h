@@ -46,10 +46,10 @@ public:
 
         bool isDispatchEvent() const { return m_dispatchEvent; }
         void setDispatchEvent(bool on) { m_dispatchEvent = on; }
-        // Reports that the answer was refused, with the reason; the
-        // stand-in keeps the last one.
-        void dispatchEvent(const tr::Tr &reason) { m_refusal = reason; }
-        tr::Tr refusal() const { return m_refusal; }
+        // Hands the core the text that explains why the dialog's answer was
+        // refused (a quantity out of range, for instance); the stand-in keeps it.
+        void dispatchEvent(const tr::Tr &text) { m_dispatchedText = text; }
+        tr::Tr getDispatchedText() const { return m_dispatchedText; }
 
     private:
         QVariant m_data;
@@ -58,7 +58,7 @@ public:
         QString m_rawData;
         bool m_canceled = false;
         bool m_dispatchEvent = false;
-        tr::Tr m_refusal;
+        tr::Tr m_dispatchedText;
     };
 };
 

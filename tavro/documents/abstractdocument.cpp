@@ -16,11 +16,19 @@ bool AbstractDocument::isSelectPriceNeed() const
 
 int AbstractDocument::addGoodsItem(const QSharedPointer<TGoodsItem> &item)
 {
-    for (const auto &existing : qAsConst(m_goodsItems))
-        m_lastPosnum = qMax(m_lastPosnum, existing->getPosnum());
+    m_lastPosnum = getLastPosnum();
     item->setPosnum(++m_lastPosnum);
     m_goodsItems.append(item);
     return m_lastPosnum;
+}
+
+int AbstractDocument::getLastPosnum() const
+{
+    // Positions set as a whole (setGoodsItems) count too.
+    int last = m_lastPosnum;
+    for (const auto &existing : m_goodsItems)
+        last = qMax(last, existing->getPosnum());
+    return last;
 }
 
 int AbstractDocument::getPositionIndex(int posnum) const

@@ -79,6 +79,10 @@ public:
     // Appends a position under the next free number (numbers are never
     // reused within a document) and returns that number.
     int addGoodsItem(const QSharedPointer<TGoodsItem> &item);
+    // The number given last (0 before the first), kept so that a restored
+    // document goes on without reusing the numbers of removed positions.
+    int getLastPosnum() const;
+    void setLastPosnum(int posnum) { m_lastPosnum = posnum; }
 
     // Positions by their number, as the receipt shows it: the index in the
     // position list (-1 when there is none), the position itself (null).

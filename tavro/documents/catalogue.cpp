@@ -1,10 +1,38 @@
 #include "catalogue.h"
 
 #include "basicexception.h"
+#include "hostcatalogue.h"
+#include "singleton.h"
 
-QString BcodeParser::parse(const QString &text, ModifiersContainer *) const
+#include <algorithm>
+
+BcodeParser::BcodeParser()
+    : m_weightFormats(Singleton<HostCatalogue>::getInstance()->weightFormats())
 {
+}
+
+QString BcodeParser::parse(const QString &text, ModifiersContainer *modifiers) const
+{
+    const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+    for (const WeightFormat &format : m_weightFormats) {
+        const int length = format.prefix.size() + format.codeLength + format.weightLength + 1; // and a check digit
+        if (!digits || format.prefix.isEmpty() || text.size() != length || !text.startsWith(format.prefix))
+            continue;
+        QString code = text.mid(format.prefix.size(), format.codeLength);
+        while (code.size() > 1 && code.startsWith(QLatin1Char('0')))
+            code.remove(0, 1);
+        const int grams = text.mid(format.prefix.size() + format.codeLength, format.weightLength).toInt();
+        if (modifiers)
+            modifiers->setQuantity(grams / 1000.0, QUANT_BARCODE);
+        return code;
+    }
     return text;
+}
+
+TmcFactory::TmcFactory()
+{
+    for (const QSharedPointer<Tmc> &tmc : Singleton<HostCatalogue>::getInstance()->goods())
+        addTmc(tmc);
 }
 
 QSharedPointer<Tmc> TmcFactory::createTmc(const QString &code, int, int) const
@@ -23,4 +51,14 @@ void TmcFactory::addTmc(const QSharedPointer<Tmc> &tmc)
         m_byBarcode.insert(tmc->getBarcode(), tmc);
     for (const QString &barcode : tmc->getBarcodes())
         m_byBarcode.insert(barcode, tmc);
+}
+
+double ModifiersLogic::minQuantity()
+{
+    return s_min ? *s_min : Singleton<HostCatalogue>::getInstance()->minQuantity();
+}
+
+double ModifiersLogic::maxQuantity()
+{
+    return s_max ? *s_max : Singleton<HostCatalogue>::getInstance()->maxQuantity();
 }

@@ -10,6 +10,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <optional>
+
 /*
  * Turns a scanned or typed text into a goods code. A weight barcode (a
  * configured prefix, the goods code and the weight in grams) gives the goods
@@ -20,6 +22,8 @@
 class BcodeParser
 {
 public:
+    // Starts with the weight barcode formats of the host data.
+    BcodeParser();
     virtual ~BcodeParser() = default;
     virtual QString parse(const QString &text, ModifiersContainer *modifiers) const;
 
@@ -41,11 +45,13 @@ private:
 /*
  * The goods cards. createTmc() finds the card for a goods code (or for any
  * of its barcodes); it throws BarcodeNotFoundException, whose text is the
- * code, when there is none. Reached through Singleton<TmcFactory>.
+ * code, when there is none. Reached through Singleton<TmcFactory>; it
+ * starts with the goods cards of the host data.
  */
 class TmcFactory
 {
 public:
+    TmcFactory();
     virtual ~TmcFactory() = default;
     virtual QSharedPointer<Tmc> createTmc(const QString &code, int searchMode, int options) const;
 
@@ -59,19 +65,26 @@ private:
     QHash<QString, QSharedPointer<Tmc>> m_byBarcode;
 };
 
-// The limits of quantities that an add or a change may apply.
+// The limits of quantities that an add or a change may apply: those of the
+// host data unless set here.
 class ModifiersLogic
 {
 public:
-    static double minQuantity() { return s_min; }
-    static double maxQuantity() { return s_max; }
+    static double minQuantity();
+    static double maxQuantity();
     static void setQuantityLimits(double min, double max)
     {
         s_min = min;
         s_max = max;
     }
+    // Back to the host data's limits.
+    static void resetQuantityLimits()
+    {
+        s_min.reset();
+        s_max.reset();
+    }
 
 private:
-    static inline double s_min = 0.001;
-    static inline double s_max = 9999.999;
+    static inline std::optional<double> s_min;
+    static inline std::optional<double> s_max;
 };

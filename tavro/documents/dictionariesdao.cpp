@@ -1,6 +1,7 @@
 #include "dictionariesdao.h"
 
 #include "config.h"
+#include "hostcatalogue.h"
 #include "singleton.h"
 
 #include <QRegularExpression>
@@ -47,4 +48,12 @@ DictionariesDao::DictionariesDao()
             menu.items.append(parseItem(text));
         setMenu(group.mid(prefix.size()).toInt(), menu);
     }
+}
+
+QByteArray DictionariesDao::getGoodsPicture(const QString &code) const
+{
+    const auto it = m_pictures.constFind(code);
+    if (it != m_pictures.constEnd())
+        return *it;
+    return Singleton<HostCatalogue>::getInstance()->goodsPicture(code);
 }

@@ -42,8 +42,9 @@ public:
     void setMenu(int id, const Menu &menu) { m_menus.insert(id, menu); }
 
     // The picture of goods by their barcode or goods code, as base64 text;
-    // empty when there is none.
-    QByteArray getGoodsPicture(const QString &code) const { return m_pictures.value(code); }
+    // empty when there is none. A picture set here stands before the host
+    // data's.
+    QByteArray getGoodsPicture(const QString &code) const;
     void setGoodsPicture(const QString &code, const QByteArray &base64) { m_pictures.insert(code, base64); }
 
 private:

@@ -1,6 +1,8 @@
 #include "uncloseddocumentlogic.h"
 
 #include "backbysaledocument.h"
+#include "basicexception.h"
+#include "catalogue.h"
 #include "hostpaths.h"
 #include "saledocument.h"
 #include "session.h"
@@ -18,11 +20,28 @@ namespace {
 
 constexpr int kFormatVersion = 1;
 
+QJsonObject unitToJson(const TmcUnit &unit)
+{
+    return QJsonObject{{"name", unit.getName()}, {"fractional", unit.isFractional()}};
+}
+
+TmcUnit unitFromJson(const QJsonValue &value)
+{
+    const QJsonObject unit = value.toObject();
+    return TmcUnit(unit.value("name").toString(), unit.value("fractional").toBool());
+}
+
 QJsonObject positionToJson(const TGoodsItem &item)
 {
     QJsonObject goods;
     if (const QSharedPointer<Tmc> tmc = item.getTmc()) {
-        goods = QJsonObject{{"name", tmc->getName()}, {"age", tmc->getAge()}};
+        goods = QJsonObject{{"code", tmc->getCode()},
+                            {"barcode", tmc->getBarcode()},
+                            {"name", tmc->getName()},
+                            {"age", tmc->getAge()},
+                            {"type", tmc->getType()},
+                            {"quantityOptions", tmc->getQuantityOptions()},
+                            {"unit", unitToJson(tmc->getTmcUnit())}};
     }
     return QJsonObject{
         {"posnum", item.getPosnum()},
@@ -31,11 +50,33 @@ QJsonObject positionToJson(const TGoodsItem &item)
         {"name", item.getName()},
         {"price", item.getPrice()},
         {"quantity", item.getQuantity()},
+        {"quantMode", item.getBquantMode()},
         {"sumb", item.getSumb()},
-        {"unit", QJsonObject{{"name", item.getTmcUnit().getName()},
-                             {"fractional", item.getTmcUnit().isFractional()}}},
+        {"unit", unitToJson(item.getTmcUnit())},
         {"goods", goods},
     };
+}
+
+// The goods card as the catalogue has it now; the stored copy when the
+// catalogue no longer knows the code.
+QSharedPointer<Tmc> goodsFromJson(const QJsonObject &goods)
+{
+    const QString code = goods.value("code").toString();
+    if (!code.isEmpty()) {
+        try {
+            return Singleton<TmcFactory>::getInstance()->createTmc(code, 1, 0);
+        } catch (const BarcodeNotFoundException &) {
+        }
+    }
+    QSharedPointer<Tmc> tmc(new Tmc);
+    tmc->setCode(code);
+    tmc->setBarcode(goods.value("barcode").toString());
+    tmc->setName(goods.value("name").toString());
+    tmc->setAge(goods.value("age").toInt());
+    tmc->setType(goods.value("type").toInt());
+    tmc->setQuantityOptions(goods.value("quantityOptions").toInt());
+    tmc->setTmcUnit(unitFromJson(goods.value("unit")));
+    return tmc;
 }
 
 QSharedPointer<TGoodsItem> positionFromJson(const QJsonObject &o)
@@ -47,15 +88,45 @@ QSharedPointer<TGoodsItem> positionFromJson(const QJsonObject &o)
     item->setName(o.value("name").toString());
     item->setPrice(o.value("price").toDouble());
     item->setQuantity(o.value("quantity").toDouble());
+    item->setBquantMode(o.value("quantMode").toInt());
     item->setSumb(o.value("sumb").toDouble());
-    const QJsonObject unit = o.value("unit").toObject();
-    item->setTmcUnit(TmcUnit(unit.value("name").toString(), unit.value("fractional").toBool()));
-    const QJsonObject goods = o.value("goods").toObject();
-    QSharedPointer<Tmc> tmc(new Tmc);
-    tmc->setName(goods.value("name").toString());
-    tmc->setAge(goods.value("age").toInt());
-    item->setTmc(tmc);
+    item->setTmcUnit(unitFromJson(o.value("unit")));
+    item->setTmc(goodsFromJson(o.value("goods").toObject()));
     return item;
+}
+
+QJsonObject cardToJson(const DocumentCardRecord &card)
+{
+    QJsonObject o{{"name", card.getName()},
+                  {"pointsForEarn", card.getPointsForEarn()},
+                  {"pointsForSpend", card.getPointsForSpend()}};
+    if (!card.getBonusBalance().isNull())
+        o.insert("bonusBalance", card.getBonusBalance().toDouble());
+    return o;
+}
+
+QSharedPointer<DocumentCardRecord> cardFromJson(const QJsonObject &o)
+{
+    QSharedPointer<DocumentCardRecord> card(new DocumentCardRecord);
+    card->setName(o.value("name").toString());
+    card->setPointsForEarn(o.value("pointsForEarn").toDouble());
+    card->setPointsForSpend(o.value("pointsForSpend").toDouble());
+    if (o.contains("bonusBalance"))
+        card->setBonusBalance(o.value("bonusBalance").toDouble());
+    return card;
+}
+
+QJsonObject couponToJson(const Coupon &coupon)
+{
+    return QJsonObject{{"number", coupon.getNumber()}, {"campaign", coupon.getCampaignName()}};
+}
+
+QSharedPointer<Coupon> couponFromJson(const QJsonObject &o)
+{
+    QSharedPointer<Coupon> coupon(new Coupon);
+    coupon->setNumber(o.value("number").toString());
+    coupon->setCampaignName(o.value("campaign").toString());
+    return coupon;
 }
 
 QJsonObject paymentToJson(const MoneyItem &m)
@@ -97,6 +168,12 @@ bool UnclosedDocumentLogic::save(const AbstractDocument &document)
     QJsonArray payments;
     for (const auto &m : document.getMoneyItems())
         payments.append(paymentToJson(*m));
+    QJsonArray cards;
+    for (const auto &card : document.getCardRecords())
+        cards.append(cardToJson(*card));
+    QJsonArray coupons;
+    for (const auto &coupon : document.getCoupons())
+        coupons.append(couponToJson(*coupon));
     const QJsonObject root{
         {"version", kFormatVersion},
         {"type", document.getType()},
@@ -106,8 +183,11 @@ bool UnclosedDocumentLogic::save(const AbstractDocument &document)
         {"bonusSum", document.getBonusSum()},
         {"paidSum", document.getPaidSum()},
         {"drop", document.isDropOnRestore()},
+        {"lastPosnum", document.getLastPosnum()},
         {"positions", positions},
         {"payments", payments},
+        {"cards", cards},
+        {"coupons", coupons},
     };
 
     // Most actions leave the document as it was: write (and sync) only when
@@ -165,6 +245,15 @@ QSharedPointer<AbstractDocument> UnclosedDocumentLogic::load()
     for (const QJsonValue &v : root.value("payments").toArray())
         payments.append(paymentFromJson(v.toObject()));
     document->setMoneyItems(payments);
+    QList<QSharedPointer<DocumentCardRecord>> cards;
+    for (const QJsonValue &v : root.value("cards").toArray())
+        cards.append(cardFromJson(v.toObject()));
+    document->setCardRecords(cards);
+    QVector<QSharedPointer<Coupon>> coupons;
+    for (const QJsonValue &v : root.value("coupons").toArray())
+        coupons.append(couponFromJson(v.toObject()));
+    document->setCoupons(coupons);
+    document->setLastPosnum(root.value("lastPosnum").toInt());
     return document;
 }
 

@@ -12,6 +12,11 @@
  * start. Writes are atomic (write, then rename): a write cut short leaves
  * the previous state, never a file that fails to load.
  *
+ * Each position keeps the code of its goods card; when the document is
+ * read back the card is taken from TmcFactory again, so a restored position
+ * has the goods' unit and options as the catalogue gives them. A position
+ * whose card has left the catalogue keeps the copy that was stored.
+ *
  * Reached through MockFactory<UnclosedDocumentLogic>. Main thread only.
  */
 class UnclosedDocumentLogic

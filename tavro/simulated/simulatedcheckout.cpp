@@ -4,6 +4,7 @@
 #include "activitynotifier.h"
 #include "dialog.h"
 #include "mockfactory.h"
+#include "salebehaviours.h"
 #include "session.h"
 #include "simulatedpayment.h"
 #include "singleton.h"
@@ -64,6 +65,7 @@ void install(ActionQueueController *queue)
         return true;
     });
     SimulatedPayment::install(queue);
+    SaleBehaviours::install(queue);
 }
 
 } // namespace SimulatedCheckout

@@ -11,9 +11,11 @@ class ActionQueueController;
  * - 36 (X report): shows the message that the report was printed;
  * - 63 (interface language): tr::Tr::setUiLanguage with the argument "name";
  * - the receipt from subtotal to payment: see SimulatedPayment;
+ * - 163, 30, 16, 37 (add goods, a bag, a card, a coupon): see SaleBehaviours;
  * - every other type: does nothing and succeeds.
- * Its attendants and menus come from the host configuration: see
- * AuthenticationManager and DictionariesDao.
+ * Its attendants and menus come from the host configuration (see
+ * AuthenticationManager and DictionariesDao), its goods, cards, coupons and
+ * pictures too (see HostCatalogue).
  */
 namespace SimulatedCheckout {
 void install(ActionQueueController *queue);

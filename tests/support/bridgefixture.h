@@ -6,6 +6,7 @@
 
 #include <dravomirel.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ public:
     using DravoMirel::inputSources;
     using DravoMirel::posInputSource;
     using DravoMirel::posInputType;
+    using DravoMirel::evAddItem;
 
     explicit TestBridge(bool countUpdates) : m_countUpdates(countUpdates) {}
 
@@ -60,11 +62,15 @@ public:
     void updateCheck() override
     {
         ++updates;
+        if (duringUpdate)
+            duringUpdate();
         if (!m_countUpdates)
             DravoMirel::updateCheck();
     }
 
     int updates = 0;
+    // Runs at each mirror, before it is counted or sent.
+    std::function<void()> duringUpdate;
 
 private:
     bool m_countUpdates;

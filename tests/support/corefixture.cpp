@@ -2,6 +2,8 @@
 
 #include <actionfactory.h>
 #include <actionqueuecontroller.h>
+#include <catalogue.h>
+#include <hostcatalogue.h>
 #include <activitynotifier.h>
 #include <config.h>
 #include <dbqueuenotifier.h>
@@ -11,8 +13,10 @@
 #include <contextmanager.h>
 #include <currenttime.h>
 #include <dictionariesdao.h>
+#include <documentlogic.h>
 #include <documentsdao.h>
 #include <coreextensions.h>
+#include <couponlogic.h>
 #include <dialog.h>
 #include <mockfactory.h>
 #include <positionlogic.h>
@@ -82,12 +86,19 @@ void CoreSandbox::resetCore()
     Singleton<DBQueueNotifier>::reset();
     Singleton<ErrorNotifier>::reset();
     Singleton<DictionariesDao>::reset();
+    Singleton<HostCatalogue>::reset();
+    Singleton<TmcFactory>::reset();
+    Singleton<BcodeParser>::reset();
+    ModifiersLogic::resetQuantityLimits();
     Singleton<control::ActionFactory>::reset();
     Singleton<DocumentsDao>::reset();
     Singleton<PythonDiscountSystem>::reset();
+    MockFactory<PositionLogic>::reset();
+    MockFactory<DocumentLogic>::reset();
     MockFactory<TextPrinter>::reset();
     MockFactory<CurrentTime>::reset();
     PositionLogic::setManualSetPriceOnAdd(true);
+    CouponLogic::setAllowCouponsInEmptyCheck(false);
     Config::clearAdditionalPaths();
     MockFactory<Dialog>::reset();
     tr::Tr::clearTranslations();

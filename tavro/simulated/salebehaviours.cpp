@@ -1,0 +1,258 @@
+#include "salebehaviours.h"
+
+#include "actionqueuecontroller.h"
+#include "activitynotifier.h"
+#include "basicdialog.h"
+#include "basicexception.h"
+#include "catalogue.h"
+#include "couponlogic.h"
+#include "finally.h"
+#include "hostcatalogue.h"
+#include "mockfactory.h"
+#include "positionlogic.h"
+#include "saledocument.h"
+#include "services.h"
+#include "session.h"
+#include "singleton.h"
+
+#include <cmath>
+
+namespace SaleBehaviours {
+
+namespace {
+
+enum ActionType : int {
+    ADD_CARD = 16,
+    ADD_BAG = 30,
+    ADD_COUPON = 37,
+    ADD_BY_INPUT = 163,
+};
+
+enum EventCode : int {
+    POSITION_ADDED = 18,
+    GOODS_NOT_FOUND = 19,
+    DOCUMENT_ERROR = 24,
+    QUANTITY_REQUIRED = 29,
+    CARD_NOT_FOUND = 51,
+    CARD_BLOCKED = 52,
+    CUSTOMER_ERROR = 121,
+    MANUAL_QUANTITY = 200,
+};
+
+void raise(int code, const QVariantMap &arguments)
+{
+    Singleton<ActivityNotifier>::getInstance()->dispatch(Event(code, arguments));
+}
+
+void raiseError(int code, const tr::Tr &text)
+{
+    raise(code, {{QStringLiteral("text"), QVariant::fromValue(text)}, {QStringLiteral("forCustomer"), true}});
+}
+
+ModifiersContainer *modifiers()
+{
+    return Singleton<Session>::getInstance()->getModifiersContainer();
+}
+
+// The modifiers belong to one add: whatever way the action leaves, the
+// next one starts without them.
+ActionBehaviour clearingModifiers(ActionBehaviour behaviour)
+{
+    return [behaviour = std::move(behaviour)](const control::Action &action) {
+        const Finally clear([] { modifiers()->clearAll(); });
+        return behaviour(action);
+    };
+}
+
+double roundMoney(double value)
+{
+    return std::round(value * 100) / 100;
+}
+
+// A receipt that nothing has been put on yet: the one that whoever runs the
+// add may have started for it.
+bool isBlankReceipt(const QSharedPointer<AbstractDocument> &document)
+{
+    return qSharedPointerDynamicCast<SaleDocument>(document) && document->getGoodsItems().isEmpty()
+        && document->getMoneyItems().isEmpty() && document->getCardRecords().isEmpty()
+        && document->getCoupons().isEmpty();
+}
+
+QSharedPointer<AbstractDocument> openReceipt()
+{
+    Session *session = Singleton<Session>::getInstance();
+    QSharedPointer<AbstractDocument> document = session->getDocument();
+    if (document && document->isOpen())
+        return document;
+    if (!isBlankReceipt(document)) {
+        Singleton<DocumentFacade>::getInstance()->newDocument();
+        document = session->getDocument();
+    }
+    document->setStatus(EDocument::OPEN);
+    return document;
+}
+
+void recalculate(AbstractDocument &document)
+{
+    double total = 0;
+    double discount = 0;
+    for (const QSharedPointer<TGoodsItem> &item : document.getGoodsItems()) {
+        total += item->getSumb();
+        discount += item->getDiscountAbsolute();
+    }
+    document.setTotal(roundMoney(total));
+    document.setDiscount(roundMoney(discount));
+}
+
+QSharedPointer<TGoodsItem> newPosition(const QSharedPointer<Tmc> &tmc, const QString &input)
+{
+    QSharedPointer<TGoodsItem> item(new TGoodsItem);
+    item->setTmc(tmc);
+    // The position shows the barcode scanned when it is one of the goods';
+    // a goods code or a weight barcode shows the goods' main barcode.
+    if (tmc->getBarcodes().contains(input))
+        item->setBcode(input);
+    else
+        item->setBcode(tmc->getBarcode().isEmpty() ? tmc->getCode() : tmc->getBarcode());
+    item->setName(tmc->getName());
+    item->setTmcUnit(tmc->getTmcUnit());
+    item->setPrice(tmc->getPrice());
+    item->setQuantity(1);
+    item->setBquantMode(QUANT_DEFAULT);
+    return item;
+}
+
+bool isAllowedQuantity(double quantity)
+{
+    return quantity > 0 && quantity >= ModifiersLogic::minQuantity() && quantity <= ModifiersLogic::maxQuantity();
+}
+
+bool addGoods(const control::Action &action)
+{
+    const QString input = action.getArgument(QStringLiteral("data")).toString();
+    const int source = action.getArgument(QStringLiteral("source")).toInt();
+    ModifiersContainer *mods = modifiers();
+
+    const QString code = Singleton<BcodeParser>::getInstance()->parse(input, mods);
+    QSharedPointer<Tmc> tmc;
+    try {
+        tmc = Singleton<TmcFactory>::getInstance()->createTmc(code, 1, 0);
+    } catch (const BarcodeNotFoundException &) {
+        const tr::Tr text = tr::Tr(QStringLiteral("tmcInfoBarcodeNotFound"),
+                                   QStringLiteral("Товар со штрих-кодом '%1' не найден")).arg(code);
+        raise(GOODS_NOT_FOUND, {{QStringLiteral("barcode"), code},
+                                {QStringLiteral("bycode"), source == EInput::KEYBOARD},
+                                {QStringLiteral("text"), QVariant::fromValue(text)}});
+        return false;
+    }
+
+    if (source == EInput::KEYBOARD && !mods->isSetQuantity()
+        && Singleton<HostCatalogue>::getInstance()->asksQuantityWhenTyped(tmc->getCode())) {
+        raise(MANUAL_QUANTITY, {{QStringLiteral("barcode"), input}, {QStringLiteral("source"), source}});
+        return false;
+    }
+
+    const QSharedPointer<TGoodsItem> item = newPosition(tmc, input);
+    if (tmc->isSetQuantityOption(ETmcQuantityOptions::MANUAL_QUANTITY)
+        || tmc->isSetQuantityOption(ETmcQuantityOptions::WEIGHT)) {
+        raise(QUANTITY_REQUIRED, {{QStringLiteral("position"), QVariant::fromValue(item)}});
+        if (!mods->isSetQuantity()) {
+            raiseError(DOCUMENT_ERROR, tr::Tr(QStringLiteral("quantityNotGiven"),
+                                              QStringLiteral("Не указано количество товара")));
+            return false;
+        }
+    }
+    MockFactory<PositionLogic>::creator()->applyModifiers(item);
+    if (!isAllowedQuantity(item->getQuantity())) {
+        raiseError(DOCUMENT_ERROR, tr::Tr(QStringLiteral("quantityInputInvalid"),
+                                          QStringLiteral("Недопустимое значение количества")));
+        return false;
+    }
+
+    const QSharedPointer<AbstractDocument> document = openReceipt();
+    item->setSumb(roundMoney(item->getPrice() * item->getQuantity()));
+    document->addGoodsItem(item);
+    recalculate(*document);
+    raise(POSITION_ADDED, {{QStringLiteral("position"), QVariant::fromValue(item)}});
+    return true;
+}
+
+bool addBag(const control::Action &action)
+{
+    const int quantity = action.getArgument(QStringLiteral("quantity")).toInt();
+    if (quantity != 0)
+        modifiers()->setQuantity(quantity, QUANT_ENTERED);
+    return addGoods(action);
+}
+
+bool addCard(const control::Action &action)
+{
+    const int numberType = action.getArgument(QStringLiteral("cardNumberType")).toInt();
+    const QString key = numberType == 1   ? QStringLiteral("phoneNumber")
+                        : numberType == 6 ? QStringLiteral("paymentCode")
+                                          : QStringLiteral("cardNumber");
+    const std::optional<HostCard> card =
+        Singleton<HostCatalogue>::getInstance()->findCard(numberType, action.getArgument(key).toString());
+    if (!card) {
+        raise(CARD_NOT_FOUND, {{QStringLiteral("text"), QVariant::fromValue(tr::Tr(QStringLiteral("cardNotFound"),
+                                                                                   QStringLiteral("Карта не найдена")))}});
+        return false;
+    }
+    if (card->blocked) {
+        raise(CARD_BLOCKED, {{QStringLiteral("text"), QVariant::fromValue(tr::Tr(QStringLiteral("cardBlocked"),
+                                                                                 QStringLiteral("Карта заблокирована")))}});
+        return false;
+    }
+
+    QSharedPointer<DocumentCardRecord> record(new DocumentCardRecord);
+    record->setName(card->name);
+    if (card->isBonus())
+        record->setBonusBalance(card->balance);
+    const QSharedPointer<AbstractDocument> document = openReceipt();
+    document->setCardRecords(document->getCardRecords() << record);
+    return true;
+}
+
+QString couponNumberOf(const QVariant &data)
+{
+    if (data.userType() == qMetaTypeId<core::BasicDialog::Result>())
+        return data.value<core::BasicDialog::Result>().getData().toString().trimmed();
+    return data.toString().trimmed();
+}
+
+bool addCoupon(const control::Action &action)
+{
+    const QString number = couponNumberOf(action.getArgument(QStringLiteral("data")));
+    const std::optional<HostCoupon> coupon = Singleton<HostCatalogue>::getInstance()->findCoupon(number);
+    if (!coupon) {
+        raiseError(CUSTOMER_ERROR,
+                   tr::Tr(QStringLiteral("couponNotFound"), QStringLiteral("Купон %1 не найден")).arg(number));
+        return false;
+    }
+    const QSharedPointer<AbstractDocument> current = Singleton<Session>::getInstance()->getDocument();
+    const bool withGoods = current && current->isOpen() && !current->getGoodsItems().isEmpty();
+    if (!withGoods && !CouponLogic::allowCouponsInEmptyCheck()) {
+        raiseError(DOCUMENT_ERROR, tr::Tr(QStringLiteral("couponInEmptyCheck"),
+                                          QStringLiteral("Купон применяется к чеку с товарами")));
+        return false;
+    }
+
+    QSharedPointer<Coupon> applied(new Coupon);
+    applied->setNumber(coupon->number);
+    applied->setCampaignName(coupon->campaign);
+    const QSharedPointer<AbstractDocument> document = openReceipt();
+    document->setCoupons(document->getCoupons() << applied);
+    return true;
+}
+
+} // namespace
+
+void install(ActionQueueController *queue)
+{
+    queue->setBehaviour(control::EActionType(ADD_BY_INPUT), clearingModifiers(addGoods));
+    queue->setBehaviour(control::EActionType(ADD_BAG), clearingModifiers(addBag));
+    queue->setBehaviour(control::EActionType(ADD_CARD), clearingModifiers(addCard));
+    queue->setBehaviour(control::EActionType(ADD_COUPON), clearingModifiers(addCoupon));
+}
+
+} // namespace SaleBehaviours

@@ -1,0 +1,5 @@
+# The sale flow: adding items, their outcome, the quantity prompts, product
+# lookup and pictures.
+dravo_add_test(sale_test
+    SOURCES sale_additem_test.cpp sale_quantity_test.cpp sale_product_test.cpp
+    LIBS BridgeFixture TestMain)
