@@ -28,6 +28,7 @@
 
 class DravoNotifier;
 class DravoShiftDurationChecker;
+struct InputTextParams;
 
 /*
  * The bridge between the POS core and the self-checkout front-end: one
@@ -44,12 +45,13 @@ class DravoShiftDurationChecker;
  * restored receipt), attendant.cpp (login, menus, commands, modes,
  * printing, shutdown), sale.cpp (the sale events and the
  * prompts while goods are added still to come), itemprompts.cpp (the
- * quantity prompts), receiptstate.cpp (subtotal, back to forming,
- * cancelling, the print question and the customer's address), payment.cpp
- * (payments), receipt.cpp (the receipt mirror and the enabled commands),
- * prompts.cpp (dialog dispatch, messages, tables), promptinput.cpp
- * (entries and the access test) and promptpayment.cpp (text views,
- * payment QR code, dialog close, bonus payment, client identification).
+ * quantity prompts), goodsprompts.cpp (weight, tare, marking and discount
+ * codes), receiptstate.cpp (subtotal, back to forming, cancelling, the
+ * print question and the customer's address), payment.cpp (payments),
+ * receipt.cpp (the receipt mirror and the enabled commands), prompts.cpp
+ * (dialog dispatch, messages, tables), promptinput.cpp (entries and the
+ * access test) and promptpayment.cpp (text views, payment QR code, dialog
+ * close, bonus payment, client identification).
  */
 class DravoMirel : public BaseActivityListener
 {
@@ -178,6 +180,30 @@ protected:
     static EInput::Source posInputSource(int source);
     static EInput::Type posInputType(int type);
     static QList<mirel::InputType> allowedInputTypes(int mask);
+
+    // What the text and card entries share in their requests.
+    struct Entry
+    {
+        bool forCustomer = false;
+        std::string title;
+        std::string text;
+        std::string regexp;
+        qint32 callId = 0;
+        QList<mirel::InputSource> sources;
+
+        template <typename Request>
+        void fill(Request &request) const
+        {
+            request.set_forcustomer(forCustomer);
+            request.set_title(title);
+            request.set_text(text);
+            request.set_regexp(regexp);
+            request.set_callid(callId);
+            for (mirel::InputSource source : sources)
+                request.add_sources(source);
+        }
+    };
+    Entry entryOf(const Event &event, const InputTextParams &params) const;
 
     // The core's dialogs, routed by event code.
     void handleDialog(const Event &event);

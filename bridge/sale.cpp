@@ -282,13 +282,5 @@ void DravoMirel::evMoneyOperation(const mirel::Event &) { notSupportedYet("evMon
 void DravoMirel::evCanOpenCheck(const mirel::Event &) { notSupportedYet("evCanOpenCheck"); }
 void DravoMirel::evSaleCertificate(const mirel::Event &) { notSupportedYet("evSaleCertificate"); }
 
-void DravoMirel::weightRequired(const QSharedPointer<TGoodsItem> &) { notSupportedYet("weightRequired"); }
 void DravoMirel::selectPrice() { notSupportedYet("selectPrice"); }
 void DravoMirel::verifyCards() { notSupportedYet("verifyCards"); }
-void DravoMirel::askForTara(int, bool, const QSharedPointer<TGoodsItem> &) { notSupportedYet("askForTara"); }
-core::BasicDialog::Result DravoMirel::scanDataMatrix(const QSharedPointer<TGoodsItem> &) const
-{
-    notSupportedYet("scanDataMatrix");
-    return core::BasicDialog::Result();
-}
-void DravoMirel::requestScanDiscount(const Tmc &) {}
