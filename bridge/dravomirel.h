@@ -66,7 +66,8 @@ public:
     };
 
     // The outcome of an add-item or command event, filled from the POS
-    // events while the POS action runs.
+    // events while the POS action runs; also how the work of a sale event
+    // failed (runSaleEvent).
     struct EvResult
     {
         qint32 result = 0; // a mirel::Result
@@ -246,11 +247,26 @@ protected:
     // What every sale handler ends with: `work` fills the handler's request
     // (catching what the handler expects), the receipt is mirrored when
     // `mirror` is set, and `answer` sends the result call, exactly once.
-    // When `work` or the mirror lets an exception through, `answer` is
-    // called with failed set (it marks the request as failed) and the
-    // exception passes on: the front-end waits for the answer without a
-    // deadline.
-    void runSaleEvent(const std::function<void()> &work, bool mirror, const std::function<void(bool failed)> &answer);
+    // `answer` gets null when the work finished; when the work or the mirror
+    // let an exception through, it gets how that failed (CANCELED for a
+    // cancelled or withdrawn dialog call, else ERROR with the failure's text
+    // in the interface language) and the exception then passes on: the
+    // front-end waits for the answer without a deadline.
+    void runSaleEvent(const std::function<void()> &work, bool mirror,
+                      const std::function<void(const EvResult *failure)> &answer);
+    // The `answer` of runSaleEvent for a result request that has result,
+    // error and forCustomer: a failure replaces those three, then `send`
+    // sends the request.
+    template <typename Request>
+    std::function<void(const EvResult *failure)> resultAnswer(Request &request,
+                                                              void (DravoMirelApi::*send)(const Request &))
+    {
+        return [this, &request, send](const EvResult *failure) {
+            if (failure)
+                failure->copyTo(request);
+            (api->*send)(request);
+        };
+    }
     // Builds the POS action of an added item and runs it (an unknown item
     // type runs none); what it adds and how it ends reach the caller as POS
     // events and exceptions.
