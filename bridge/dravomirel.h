@@ -261,10 +261,11 @@ protected:
     std::function<void(const EvResult *failure)> resultAnswer(Request &request,
                                                               void (DravoMirelApi::*send)(const Request &))
     {
-        return [this, &request, send](const EvResult *failure) {
+        DravoMirelApi *client = api;
+        return [client, &request, send](const EvResult *failure) {
             if (failure)
                 failure->copyTo(request);
-            (api->*send)(request);
+            (client->*send)(request);
         };
     }
     // Builds the POS action of an added item and runs it (an unknown item
