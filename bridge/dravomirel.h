@@ -49,9 +49,12 @@ struct InputTextParams;
  * quantity prompts), goodsprompts.cpp (weight, tare, marking and discount
  * codes), saleedit.cpp (changing and removing receipt items),
  * salechecks.cpp (price choice and card verification), picklist.cpp (goods
- * pick lists), receipt.cpp (the receipt mirror and the
- * enabled commands), prompts.cpp (dialog dispatch, messages, tables) and
- * promptinput.cpp (entries and the access test). Money texts are made by
+ * pick lists), receiptstate.cpp (subtotal, back to forming, cancelling, the
+ * print question and the customer's address), payment.cpp (payments),
+ * receipt.cpp (the receipt mirror and the enabled commands), prompts.cpp
+ * (dialog dispatch, messages, tables), promptinput.cpp (entries and the
+ * access test) and promptpayment.cpp (text views, payment QR code, dialog
+ * close, bonus payment, client identification). Money texts are made by
  * moneyformat.h.
  */
 class DravoMirel : public BaseActivityListener
@@ -67,7 +70,8 @@ public:
     };
 
     // The outcome of an add-item or command event, filled from the POS
-    // events while the POS action runs.
+    // events while the POS action runs; also how the work of a sale event
+    // failed (runSaleEvent).
     struct EvResult
     {
         qint32 result = 0; // a mirel::Result
@@ -247,11 +251,27 @@ protected:
     // What every sale handler ends with: `work` fills the handler's request
     // (catching what the handler expects), the receipt is mirrored when
     // `mirror` is set, and `answer` sends the result call, exactly once.
-    // When `work` or the mirror lets an exception through, `answer` is
-    // called with failed set (it marks the request as failed) and the
-    // exception passes on: the front-end waits for the answer without a
-    // deadline.
-    void runSaleEvent(const std::function<void()> &work, bool mirror, const std::function<void(bool failed)> &answer);
+    // `answer` gets null when the work finished; when the work or the mirror
+    // let an exception through, it gets how that failed (CANCELED for a
+    // cancelled or withdrawn dialog call, else ERROR with the failure's text
+    // in the interface language) and the exception then passes on: the
+    // front-end waits for the answer without a deadline.
+    void runSaleEvent(const std::function<void()> &work, bool mirror,
+                      const std::function<void(const EvResult *failure)> &answer);
+    // The `answer` of runSaleEvent for a result request that has result,
+    // error and forCustomer: a failure replaces those three, then `send`
+    // sends the request.
+    template <typename Request>
+    std::function<void(const EvResult *failure)> resultAnswer(Request &request,
+                                                              void (DravoMirelApi::*send)(const Request &))
+    {
+        DravoMirelApi *client = api;
+        return [client, &request, send](const EvResult *failure) {
+            if (failure)
+                failure->copyTo(request);
+            (client->*send)(request);
+        };
+    }
     // Builds the POS action of an added item and runs it (an unknown item
     // type runs none); what it adds and how it ends reach the caller as POS
     // events and exceptions.
@@ -293,6 +313,13 @@ protected:
     // currency. Reads the configuration on every call; throws ValutException
     // when the core has no default currency.
     class Valut cashValut() const;
+
+    // Payments (payment.cpp).
+    // Asks the customer how much of the gift certificate `number` to spend:
+    // at most its balance and what is still due. Runs the core's entry
+    // dialog (nested loops); throws DocumentException when the certificate
+    // cannot pay, CanceledByUser when the customer cancels.
+    double getCertificatePaymentSum(EInput::Source source, const QString &number);
 
     // A handler whose work is not part of this build yet: logs and returns.
     void notSupportedYet(const char *handler) const;

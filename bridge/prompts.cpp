@@ -201,25 +201,12 @@ QVector<mirel::TableRequest::Row> DravoMirel::getTableRows(int &count, const QSt
     return {};
 }
 
-void DravoMirel::dialogClose(const Event &event)
-{
-    // The front-end ends the pending call with this id as cancelled; its
-    // handler then acts on that. Nothing is posted here.
-    mirel::CancelCallRequest request;
-    request.set_callid(event.value(QStringLiteral("dialogId")).toInt());
-    api->cancelCall(request);
-}
-
 // Dialogs whose handlers are not part of this build are refused like
 // unknown ones, so that the action that raised them does not wait forever.
 void DravoMirel::shiftChoice(const Event &event) { refuse(event); }
 void DravoMirel::documentChoice(const Event &event) { refuse(event); }
 void DravoMirel::documentView(const Event &event) { refuse(event); }
 void DravoMirel::priceChoice(const Event &event) { refuse(event); }
-void DravoMirel::textView(const Event &event) { refuse(event); }
 void DravoMirel::choiceList(const Event &event) { refuse(event); }
-void DravoMirel::identifyClient(const Event &event) { refuse(event); }
-void DravoMirel::payWithBonus(const Event &event) { refuse(event); }
-void DravoMirel::showPaymentQr(const Event &event) { refuse(event); }
 void DravoMirel::reportChoice(const Event &event) { refuse(event); }
 void DravoMirel::evUpdateTable(const mirel::Event &) { notSupportedYet("evUpdateTable"); }

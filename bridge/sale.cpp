@@ -54,10 +54,31 @@ QString text(const std::string &utf8)
     return QString::fromStdString(utf8);
 }
 
+// How a sale event answers a failure that its handler did not expect.
+DravoMirel::EvResult failureOf(const std::exception_ptr &failure)
+{
+    DravoMirel::EvResult result;
+    result.result = mirel::ERROR;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const InactivityTimeout &) {
+        result.result = mirel::CANCELED;
+    } catch (const DocumentException &e) {
+        result.error = e.tr().ui().toUtf8();
+        result.forCustomer = e.isForCustomer();
+    } catch (const BasicException &e) {
+        result.error = e.tr().ui().toUtf8();
+    } catch (const std::exception &e) {
+        result.error = e.what();
+    } catch (...) {
+    }
+    return result;
+}
+
 } // namespace
 
 void DravoMirel::runSaleEvent(const std::function<void()> &work, bool mirror,
-                              const std::function<void(bool failed)> &answer)
+                              const std::function<void(const EvResult *failure)> &answer)
 {
     try {
         work();
@@ -66,10 +87,11 @@ void DravoMirel::runSaleEvent(const std::function<void()> &work, bool mirror,
     } catch (...) {
         // The front-end waits for the answer without a deadline: it gets one
         // before the failure goes on to the application's guard.
-        answer(true);
+        const EvResult failure = failureOf(std::current_exception());
+        answer(&failure);
         throw;
     }
-    answer(false);
+    answer(nullptr);
 }
 
 void DravoMirel::evAddItem(const mirel::Event &event)
@@ -105,11 +127,7 @@ void DravoMirel::evAddItem(const mirel::Event &event)
             }
         },
         true,
-        [&](bool failed) {
-            if (failed)
-                request.set_result(mirel::ERROR);
-            api->addItemResult(request);
-        });
+        resultAnswer(request, &DravoMirelApi::addItemResult));
 }
 
 void DravoMirel::addItem(const mirel::EvAddItem &item)
@@ -244,9 +262,11 @@ void DravoMirel::evGetProduct(const mirel::Event &event)
             }
         },
         false,
-        [&](bool failed) {
-            if (failed)
+        [&](const EvResult *failure) {
+            if (failure) {
                 request.set_result(false);
+                request.set_error(failure->error.toStdString());
+            }
             api->getProductResult(request);
         });
 }
@@ -266,15 +286,10 @@ void DravoMirel::evSearchImage(const mirel::Event &event)
                 request.mutable_image()->set_data(picture.toStdString());
             }
         },
-        false, [&](bool) { api->searchImage(request); });
+        false, [&](const EvResult *) { api->searchImage(request); });
 }
 
-void DravoMirel::evSubtotal(const mirel::Event &) { notSupportedYet("evSubtotal"); }
-void DravoMirel::evBackToForming(const mirel::Event &) { notSupportedYet("evBackToForming"); }
-void DravoMirel::evAddPayment(const mirel::Event &) { notSupportedYet("evAddPayment"); }
 void DravoMirel::evClose(const mirel::Event &) { notSupportedYet("evClose"); }
-void DravoMirel::evSetCustomerAddress(const mirel::Event &) { notSupportedYet("evSetCustomerAddress"); }
-void DravoMirel::evCancelCheck(const mirel::Event &) { notSupportedYet("evCancelCheck"); }
 void DravoMirel::evReturn(const mirel::Event &) { notSupportedYet("evReturn"); }
 void DravoMirel::evReturnSelect(const mirel::Event &) { notSupportedYet("evReturnSelect"); }
 void DravoMirel::evReturnSelected(const mirel::Event &) { notSupportedYet("evReturnSelected"); }
@@ -283,4 +298,3 @@ void DravoMirel::evMoneyOperation(const mirel::Event &) { notSupportedYet("evMon
 void DravoMirel::evCanOpenCheck(const mirel::Event &) { notSupportedYet("evCanOpenCheck"); }
 void DravoMirel::evSaleCertificate(const mirel::Event &) { notSupportedYet("evSaleCertificate"); }
 
-void DravoMirel::inputCustomerAddress() { notSupportedYet("inputCustomerAddress"); }

@@ -260,7 +260,8 @@ void DravoMirelApi::sync(const QString &name, const google::protobuf::Message &r
 }
 
 bool DravoMirelApi::async(const QString &name, const google::protobuf::Message &request,
-                          google::protobuf::Message &reply, bool throwOnCancel, const Call &call)
+                          google::protobuf::Message &reply, bool throwOnCancel, const Call &call,
+                          Withdrawal *withdrawal)
 {
     auto pending = std::make_shared<PendingCall>();
     pending->name = name;
@@ -268,6 +269,15 @@ bool DravoMirelApi::async(const QString &name, const google::protobuf::Message &
     pending->request->CopyFrom(request);
     pending->reply.reset(reply.New());
     pending->call = call;
+
+    if (withdrawal) {
+        withdrawal->m_call = pending;
+        withdrawal->m_withdrawn = false;
+    }
+    const Finally forget([withdrawal] {
+        if (withdrawal)
+            withdrawal->m_call.reset();
+    });
 
     QEventLoop loop;
     pending->loop = &loop;
@@ -313,6 +323,17 @@ bool DravoMirelApi::async(const QString &name, const google::protobuf::Message &
         throw InactivityTimeout(tr::Tr(QStringLiteral("undefined"), QStringLiteral("Вызов отменен")));
     }
     return answered;
+}
+
+void DravoMirelApi::Withdrawal::withdraw()
+{
+    m_withdrawn = true;
+    // A context cancelled before its RPC starts cancels the RPC at its start.
+    if (const std::shared_ptr<PendingCall> call = m_call.lock()) {
+        std::lock_guard<std::mutex> locker(call->mutex);
+        if (call->context)
+            call->context->TryCancel();
+    }
 }
 
 void DravoMirelApi::startWorker(const std::shared_ptr<PendingCall> &pending)

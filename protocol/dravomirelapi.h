@@ -29,6 +29,7 @@ namespace Log4Qt { class Logger; }
 class DravoMirelApi : public QObject
 {
     Q_OBJECT
+    struct PendingCall;
 
 public:
     // Opens the TLS channel to "DravoMirel:address"; starts nothing.
@@ -85,6 +86,26 @@ public:
     void saleCertificate(const mirel::SaleCertificateRequest &request);
     void searchImage(const mirel::SearchImageRequest &request);
 
+    /*
+     * Lets its owner withdraw one dialog call while the call waits (from a
+     * handler that runs inside the call's nested loop): the call's RPC is
+     * cancelled and the call ends as CANCELLED. Main thread only; it must
+     * outlive the call it is given to.
+     */
+    class Withdrawal
+    {
+    public:
+        // Cancels the call when it is still pending, also before its RPC
+        // has started; the call's outcome is then left to the cancelled RPC.
+        void withdraw();
+        bool isWithdrawn() const { return m_withdrawn; }
+
+    private:
+        friend class DravoMirelApi;
+        std::weak_ptr<PendingCall> m_call;
+        bool m_withdrawn = false;
+    };
+
     // Dialog calls, main thread only. Each runs a nested event loop until
     // the front-end has answered, so queued events, timers and further
     // dialog calls run before it returns (an inner call returns first).
@@ -102,6 +123,10 @@ public:
     void getItemWeight(const mirel::GetItemWeightRequest &request, mirel::GetItemWeightReply &reply);
     bool editCheck();
     void getPaymentQr(const mirel::GetPaymentQrRequest &request, mirel::GetPaymentQrReply &reply);
+    // Its request carries no call id, so the front-end cannot be asked to
+    // withdraw it: `withdrawal` lets the caller do that itself.
+    void getPaymentQr(const mirel::GetPaymentQrRequest &request, mirel::GetPaymentQrReply &reply,
+                      Withdrawal &withdrawal);
     void showPaymentQr(const mirel::ShowPaymentQrRequest &request, mirel::ShowPaymentQrReply &reply);
     void pickList(const mirel::PickListRequest &request, mirel::PickListReply &reply);
     void customerAddress(const mirel::CustomerAddressRequest &request, mirel::CustomerAddressReply &reply);
@@ -129,7 +154,6 @@ private:
     using Call = std::function<grpc::Status(grpc::ClientContext *context,
                                             const google::protobuf::Message &request,
                                             google::protobuf::Message *reply)>;
-    struct PendingCall;
 
     template <typename Request, typename Reply>
     Call bind(grpc::Status (mirel::Api::Stub::*method)(grpc::ClientContext *, const Request &, Reply *));
@@ -138,12 +162,14 @@ private:
                     grpc::Status (mirel::Api::Stub::*method)(grpc::ClientContext *, const Request &, Reply *));
     template <typename Request, typename Reply>
     bool dialogCall(const char *name, const Request &request, Reply &reply, bool throwOnCancel,
-                    grpc::Status (mirel::Api::Stub::*method)(grpc::ClientContext *, const Request &, Reply *));
+                    grpc::Status (mirel::Api::Stub::*method)(grpc::ClientContext *, const Request &, Reply *),
+                    Withdrawal *withdrawal = nullptr);
 
     void sync(const QString &name, const google::protobuf::Message &request,
               google::protobuf::Message &reply, const Call &call);
     bool async(const QString &name, const google::protobuf::Message &request,
-               google::protobuf::Message &reply, bool throwOnCancel, const Call &call);
+               google::protobuf::Message &reply, bool throwOnCancel, const Call &call,
+               Withdrawal *withdrawal = nullptr);
     void startWorker(const std::shared_ptr<PendingCall> &pending);
     void runWorker(const std::shared_ptr<PendingCall> &pending);
     void runEvents();

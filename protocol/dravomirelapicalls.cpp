@@ -24,9 +24,10 @@ void DravoMirelApi::resultCall(const char *name, const Request &request,
 
 template <typename Request, typename Reply>
 bool DravoMirelApi::dialogCall(const char *name, const Request &request, Reply &reply, bool throwOnCancel,
-                               grpc::Status (Stub::*method)(grpc::ClientContext *, const Request &, Reply *))
+                               grpc::Status (Stub::*method)(grpc::ClientContext *, const Request &, Reply *),
+                               Withdrawal *withdrawal)
 {
-    return async(QString::fromLatin1(name), request, reply, throwOnCancel, bind(method));
+    return async(QString::fromLatin1(name), request, reply, throwOnCancel, bind(method), withdrawal);
 }
 
 void DravoMirelApi::initComplete()
@@ -244,6 +245,12 @@ void DravoMirelApi::moneyOperationResult(const mirel::MoneyOperationResultReques
 void DravoMirelApi::getPaymentQr(const mirel::GetPaymentQrRequest &request, mirel::GetPaymentQrReply &reply)
 {
     dialogCall("getPaymentQr", request, reply, false, &Stub::getPaymentQr);
+}
+
+void DravoMirelApi::getPaymentQr(const mirel::GetPaymentQrRequest &request, mirel::GetPaymentQrReply &reply,
+                                 Withdrawal &withdrawal)
+{
+    dialogCall("getPaymentQr", request, reply, false, &Stub::getPaymentQr, &withdrawal);
 }
 
 void DravoMirelApi::showPaymentQr(const mirel::ShowPaymentQrRequest &request, mirel::ShowPaymentQrReply &reply)

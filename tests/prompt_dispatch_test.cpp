@@ -58,16 +58,19 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
         {133, "multiChoice", false},
         {180, "cancelCall", false},
         {143, "pickList", false},
+        {118, "text", false},
+        {119, "text", false},
+        {175, "identifyClient", false},
+        {176, nullptr, false}, // bonus entry not allowed: answered without a call
+        {179, "showPaymentQr", false},
         {99, nullptr, false},
         {104, nullptr, false},
         {105, nullptr, false},
         {79, nullptr, true}, // not a dialog the front-end knows
         {0, nullptr, true},
         // Dialogs whose handlers this build does not have yet.
-        {85, nullptr, true},
-        {86, nullptr, true}, {87, nullptr, true}, {112, nullptr, true}, {118, nullptr, true},
-        {134, nullptr, true}, {175, nullptr, true}, {176, nullptr, true},
-        {179, nullptr, true}, {201, nullptr, true},
+        {85, nullptr, true}, {86, nullptr, true}, {87, nullptr, true}, {112, nullptr, true},
+        {134, nullptr, true}, {201, nullptr, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);

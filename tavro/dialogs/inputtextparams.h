@@ -14,6 +14,9 @@ struct InputTextParams
     // Indexes into `flags`.
     enum Flag { NotEmpty = 1, ForCustomer = 3 };
 
+    InputTextParams() = default;
+    InputTextParams(const tr::Tr &title, const tr::Tr &text) : title(title), text(text) {}
+
     tr::Tr title;
     tr::Tr text;
     // A regular expression that the entry must match; empty: any.

@@ -58,3 +58,18 @@ QSharedPointer<TGoodsItem> AbstractDocument::getCurrentPosition() const
     const int index = getCurrentIndex();
     return index < 0 ? QSharedPointer<TGoodsItem>() : m_goodsItems.at(index);
 }
+
+double AbstractDocument::getOpenAmount(int) const
+{
+    return qMax(0.0, m_total - m_paidSum);
+}
+
+QList<QSharedPointer<DocumentCardRecord>> AbstractDocument::getCardRecords(int kind) const
+{
+    QList<QSharedPointer<DocumentCardRecord>> records;
+    for (const auto &record : m_cardRecords) {
+        if (record->getKind() == kind)
+            records.append(record);
+    }
+    return records;
+}

@@ -14,7 +14,8 @@
 #include <QVector>
 
 namespace EDocument {
-enum Status : int { CLOSED = 0, OPEN = 1, ORDER = 7 };
+// PAYMENT: open and subtotalled, being paid.
+enum Status : int { CLOSED = 0, OPEN = 1, PAYMENT = 2, ORDER = 7 };
 }
 
 /*
@@ -44,6 +45,19 @@ public:
     void setBonusSum(double sum) { m_bonusSum = sum; }
     double getPaidSum() const { return m_paidSum; }
     void setPaidSum(double sum) { m_paidSum = sum; }
+    // What is still to be paid in the currency `valCode`: the total less
+    // what was paid, never below 0.
+    virtual double getOpenAmount(int valCode) const;
+
+    // The customer's address that the receipt is sent to; empty when none.
+    QString getCustomerAddress() const { return m_customerAddress; }
+    void setCustomerAddress(const QString &address) { m_customerAddress = address; }
+    // How the receipt reaches the customer: 0 on paper, 1 by e-mail.
+    int getReceiptKind() const { return m_receiptKind; }
+    void setReceiptKind(int kind) { m_receiptKind = kind; }
+    // Whether the receipt is printed: 0 print, 2 do not print.
+    int getPrintMode() const { return m_printMode; }
+    void setPrintMode(int mode) { m_printMode = mode; }
 
     // Whether a restored copy of this document is to be dropped rather than
     // taken up again.
@@ -85,6 +99,8 @@ public:
     void setMoneyItems(const QList<QSharedPointer<MoneyItem>> &items) { m_moneyItems = items; }
     QList<QSharedPointer<DocumentCardRecord>> getCardRecords() const { return m_cardRecords; }
     void setCardRecords(const QList<QSharedPointer<DocumentCardRecord>> &records) { m_cardRecords = records; }
+    // The card records of one kind (DocumentCardRecord::getKind()).
+    QList<QSharedPointer<DocumentCardRecord>> getCardRecords(int kind) const;
     // Coupons applied to the document, and coupons that it issues.
     QVector<QSharedPointer<Coupon>> getCoupons() const { return m_coupons; }
     void setCoupons(const QVector<QSharedPointer<Coupon>> &coupons) { m_coupons = coupons; }
@@ -105,6 +121,9 @@ private:
     double m_discount = 0;
     double m_bonusSum = 0;
     double m_paidSum = 0;
+    QString m_customerAddress;
+    int m_receiptKind = 0;
+    int m_printMode = 0;
     bool m_bonusPaymentAllowed = false;
     bool m_dropOnRestore = false;
     QMap<int, double> m_backSums;

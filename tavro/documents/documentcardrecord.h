@@ -1,5 +1,9 @@
 #pragma once
 
+#include "card.h"
+
+#include <QMetaType>
+#include <QSharedPointer>
 #include <QString>
 #include <QVariant>
 
@@ -29,6 +33,16 @@ public:
     // (empty: the card verifies).
     QString getVerifyError() const { return m_verifyError; }
     void setVerifyError(const QString &text) { m_verifyError = text; }
+    // The kind of card (0 and 254 among others); the core's meaning.
+    int getKind() const { return m_kind; }
+    void setKind(int kind) { m_kind = kind; }
+    Card getCard() const { return m_card; }
+    void setCard(const Card &card) { m_card = card; }
+    // What the card's loyalty system reported on the document: a map from
+    // names ("SummDiscounted", "CardNormalActiveBalance", "AvailablePayment",
+    // "ChargedBonus", "ChargedStatusBonus", ...) to amounts.
+    QVariant getOperationInfo() const { return m_operationInfo; }
+    void setOperationInfo(const QVariant &info) { m_operationInfo = info; }
 
 private:
     QString m_name;
@@ -37,4 +51,9 @@ private:
     double m_pointsForSpend = 0;
     bool m_verified = true;
     QString m_verifyError;
+    int m_kind = 0;
+    Card m_card;
+    QVariant m_operationInfo;
 };
+
+Q_DECLARE_METATYPE(QSharedPointer<DocumentCardRecord>)

@@ -16,6 +16,11 @@ bool PositionLogic::addBag(const control::Action &action, bool)
     return Singleton<ActionQueueController>::getInstance()->exec(action);
 }
 
+bool DocumentLogic::cancelDocument(const control::Action &action)
+{
+    return Singleton<ActionQueueController>::getInstance()->exec(action);
+}
+
 void PositionLogic::applyModifiers(const QSharedPointer<TGoodsItem> &position)
 {
     const QVariantMap quantity = Singleton<Session>::getInstance()->getModifiersContainer()->getQuantity();

@@ -2,6 +2,8 @@
 
 #include "action.h"
 
+#include <QtGlobal>
+
 // The core's logic of documents; reached through MockFactory<DocumentLogic>.
 class DocumentLogic
 {
@@ -17,6 +19,14 @@ public:
     // they throw the core's failures. Success flag.
     virtual bool storno(const control::Action &action);
     virtual bool removeCard(const control::Action &action);
+    // Cancels the current document as the action (type 124, argument
+    // "notAskConfirm") says; its success flag.
+    virtual bool cancelDocument(const control::Action &action);
+
+    // Whether a document in the closing state goes back to payment; ask:
+    // whether the core may ask the operator. The stand-in's documents never
+    // do.
+    virtual bool isBackToPaymentNeeded(bool ask) { Q_UNUSED(ask); return false; }
 
     // Self-service operation: the core opens documents and shifts on its own.
     virtual void setSelfService(bool on) { s_selfService = on; }

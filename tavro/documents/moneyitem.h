@@ -23,6 +23,9 @@ public:
     // The number of the discount that the payment gave (gift cards); 0 when none.
     int getDiscNumber() const { return m_discNumber; }
     void setDiscNumber(int number) { m_discNumber = number; }
+    // The number of the card or certificate that paid; empty for cash.
+    QString getCardNumber() const { return m_cardNumber; }
+    void setCardNumber(const QString &number) { m_cardNumber = number; }
 
 private:
     int m_valCode = 0;
@@ -30,4 +33,5 @@ private:
     int m_valutOperation = 0;
     double m_amount = 0;
     int m_discNumber = 0;
+    QString m_cardNumber;
 };

@@ -11,12 +11,16 @@
  * the gift certificate tenders are set once at start; updateSpecialValuts()
  * applies them. Lookups of a currency that the collection does not hold
  * throw ValutException.
+ *
+ * The tenders of the host configuration are known from the start: each
+ * group "Tavro.tenders.<code>" ("name", "type", "processing") and, in the
+ * group "Tavro.tenders", the codes "default" and "card" (see the README).
  */
 class ValutCollection : public QObject
 {
     Q_OBJECT
 public:
-    explicit ValutCollection(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ValutCollection(QObject *parent = nullptr);
 
     void addValut(const Valut &valut) { m_valuts.insert(valut.getCode(), valut); }
     bool contains(int code) const { return m_valuts.contains(code); }
@@ -34,6 +38,8 @@ public:
     Valut getDefaultValut() const { return getValut(m_defaultCode); }
     void setCardCode(int code) { m_cardCode = code; }
     Valut getCardValut() const { return getValut(m_cardCode); }
+    // The currency that gift certificates pay in: the certificate tender.
+    Valut getCertificateValut() const { return getValut(m_certificateCode); }
 
     void setCreditCode(int code) { m_creditCode = code; }
     void setCertificateCode(int code) { m_certificateCode = code; }

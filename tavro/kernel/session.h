@@ -4,6 +4,7 @@
 #include "modifierscontainer.h"
 #include "shift.h"
 #include "taskprogress.h"
+#include "tr.h"
 
 #include <QHash>
 #include <QObject>
@@ -49,6 +50,13 @@ public:
     void setCashCode(const QString &code) { m_cashCode = code; }
     VersionInfo getVersionInfo() const { return m_version; }
     void setVersionInfo(const VersionInfo &version) { m_version = version; }
+    // The text of the program information: the checkout and its version.
+    tr::Tr getProgramInfo() const
+    {
+        return tr::Tr(QStringLiteral("programInfo"), QStringLiteral("Касса %1, версия %2"))
+            .arg(m_cashCode)
+            .arg(m_version.text(4));
+    }
 
     // The logged-in cashier and the current shift (never null).
     QString getCashierName() const { return m_cashierName; }

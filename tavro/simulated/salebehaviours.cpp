@@ -5,6 +5,7 @@
 #include "basicdialog.h"
 #include "basicexception.h"
 #include "catalogue.h"
+#include "contextmanager.h"
 #include "couponlogic.h"
 #include "dialog.h"
 #include "discountcodes.h"
@@ -94,6 +95,12 @@ QSharedPointer<AbstractDocument> openReceipt()
         document = session->getDocument();
     }
     document->setStatus(EDocument::OPEN);
+    // A receipt is formed in the forming context, on top of whatever the
+    // checkout was in; cancelling it leaves that context again.
+    ContextManager *contexts = Singleton<ContextManager>::getInstance();
+    if (!contexts->isActive(EContext::FORMING) && !contexts->isActive(EContext::PAYMENT)
+        && !contexts->isActive(EContext::CLOSE))
+        contexts->changeContext(EContext::FORMING, true);
     return document;
 }
 

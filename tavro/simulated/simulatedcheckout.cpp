@@ -7,6 +7,7 @@
 #include "salebehaviours.h"
 #include "session.h"
 #include "simulatedediting.h"
+#include "simulatedpayment.h"
 #include "singleton.h"
 
 namespace SimulatedCheckout {
@@ -64,6 +65,7 @@ void install(ActionQueueController *queue)
         tr::Tr::setUiLanguage(action.getArgument(QStringLiteral("name")).toString());
         return true;
     });
+    SimulatedPayment::install(queue);
     SaleBehaviours::install(queue);
     SimulatedEditing::install(queue);
 }

@@ -10,6 +10,7 @@ class ActionQueueController;
  *   the current document is open;
  * - 36 (X report): shows the message that the report was printed;
  * - 63 (interface language): tr::Tr::setUiLanguage with the argument "name";
+ * - the receipt from subtotal to payment: see SimulatedPayment;
  * - 163, 30, 16, 37 (add goods, a bag, a card, a coupon): see SaleBehaviours;
  * - 5, 125, 149, 175: editing the open receipt (see SimulatedEditing);
  * - every other type: does nothing and succeeds.

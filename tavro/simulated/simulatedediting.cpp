@@ -107,14 +107,6 @@ bool remove(const control::Action &action)
     return true;
 }
 
-bool backToForming(const control::Action &)
-{
-    ContextManager *contexts = Singleton<ContextManager>::getInstance();
-    while (contexts->currentContext() == EContext::PAYMENT || contexts->currentContext() == EContext::CLOSE)
-        contexts->leaveContext();
-    return true;
-}
-
 bool choosePrice(const control::Action &action)
 {
     const auto position = action.getArgument(QStringLiteral("position")).value<QSharedPointer<TGoodsItem>>();
@@ -159,7 +151,6 @@ void install(ActionQueueController *queue)
     queue->setBehaviour(control::EActionType(PICK_GOODS), pickGoods);
     queue->setBehaviour(control::EActionType(5), changeQuantity);
     queue->setBehaviour(control::EActionType(125), remove);
-    queue->setBehaviour(control::BACK_TO_FORMING, backToForming);
     queue->setBehaviour(control::EActionType(175), choosePrice);
 }
 

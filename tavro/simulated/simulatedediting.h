@@ -22,7 +22,6 @@ class DocumentCardRecord;
  *   ("position"), a payment, card, coupon or selected campaign by its place
  *   in its list ("index"); an item that is not there throws
  *   DocumentException "Позиция не найдена в документе";
- * - 149 (back to forming): leaves the payment contexts (7 and 8);
  * - 175 (choose a price): the goods position "position" takes the index
  *   price whose code is "index" (text); an unknown code fails the action;
  * - PICK_GOODS: the goods pick list (dialog 143) of the pick-list group

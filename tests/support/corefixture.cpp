@@ -34,6 +34,8 @@
 #include <session.h>
 #include <shiftdurationcontroller.h>
 #include <valutcollection.h>
+#include <certificatelayer.h>
+#include <frcollection.h>
 #include <singleton.h>
 #include <textprinter.h>
 #include <tr.h>
@@ -86,6 +88,8 @@ void CoreSandbox::resetCore()
     Singleton<hw::HardwareManager>::reset();
     Singleton<ShiftDurationController>::reset();
     Singleton<ValutCollection>::reset();
+    Singleton<CertificateLayer>::reset();
+    Singleton<FRCollection>::reset();
     Singleton<OfdNotifier>::reset();
     Singleton<FnNotifier>::reset();
     Singleton<DBQueueNotifier>::reset();
