@@ -6,6 +6,8 @@
 #include "mockfactory.h"
 #include "salebehaviours.h"
 #include "session.h"
+#include "simulateddocuments.h"
+#include "simulatedreturns.h"
 #include "singleton.h"
 
 namespace SimulatedCheckout {
@@ -64,6 +66,9 @@ void install(ActionQueueController *queue)
         return true;
     });
     SaleBehaviours::install(queue);
+    SimulatedDocuments::install(queue);
+    // Last: the return's selection wraps what the others set for its types.
+    SimulatedReturns::install(queue);
 }
 
 } // namespace SimulatedCheckout

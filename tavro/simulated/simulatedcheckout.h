@@ -11,10 +11,15 @@ class ActionQueueController;
  * - 36 (X report): shows the message that the report was printed;
  * - 63 (interface language): tr::Tr::setUiLanguage with the argument "name";
  * - 163, 30, 16, 37 (add goods, a bag, a card, a coupon): see SaleBehaviours;
+ * - 215, 216 (view a stored document, a report by date): see
+ *   SimulatedDocuments;
+ * - 7, and 151, 124, 163, 95, 125 in the return context: see
+ *   SimulatedReturns;
  * - every other type: does nothing and succeeds.
  * Its attendants and menus come from the host configuration (see
  * AuthenticationManager and DictionariesDao), its goods, cards, coupons and
- * pictures too (see HostCatalogue).
+ * pictures too (see HostCatalogue), and the stored documents (see
+ * SimulatedDocuments).
  */
 namespace SimulatedCheckout {
 void install(ActionQueueController *queue);
