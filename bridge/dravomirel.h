@@ -47,8 +47,10 @@ struct InputTextParams;
  * prompts while goods are added still to come), itemprompts.cpp (the
  * quantity prompts), goodsprompts.cpp (weight, tare, marking and discount
  * codes), receipt.cpp (the receipt mirror and the
- * enabled commands), prompts.cpp (dialog dispatch, messages, tables) and
- * promptinput.cpp (entries and the access test).
+ * enabled commands), prompts.cpp (dialog dispatch, messages),
+ * promptinput.cpp (entries and the access test), tables.cpp (table
+ * dialogs and their paging), documentview.cpp (the document view) and
+ * returns.cpp (returns by sale receipt).
  */
 class DravoMirel : public BaseActivityListener
 {
@@ -204,6 +206,8 @@ protected:
 
     // The core's dialogs, routed by event code.
     void handleDialog(const Event &event);
+    // Posts a dialog's answer (158 typed, 159 yes/no) with its "data".
+    static void postDialogAnswer(int type, const QVariant &value);
     void message(const Event &event);
     void choice(const Event &event);
     void input(const Event &event);
@@ -270,6 +274,24 @@ protected:
     // when the core has no default currency.
     class Valut cashValut() const;
 
+    // Table dialogs (tables.cpp).
+    struct Column
+    {
+        const char *name;
+        int width; // -1 or -2, the front-end's width codes
+        mirel::TableRequest::HeaderInfo::Alignment align;
+    };
+    static void addColumns(mirel::TableRequest &request, const QVector<Column> &columns);
+    // Makes `event` the open table until the returned guard goes; then the
+    // table that was open before (if any) is open again.
+    Finally openTable(const Event &event);
+    // Rows of the open table into `request`, their ids remembered as sent.
+    void addTableRows(mirel::TableRequest &request, int count, const QString &filter);
+    // Whether the reply chose a row that was sent for the open table.
+    bool isSentRow(const mirel::TableReply &reply) const;
+    // The shift and document choices, which differ only in their columns.
+    void storedTableChoice(const Event &event, const QVector<Column> &columns);
+
     // A handler whose work is not part of this build yet: logs and returns.
     void notSupportedYet(const char *handler) const;
 
@@ -290,6 +312,10 @@ protected:
     DravoNotifier *notifier; // a Qt child
     QMap<QString, QStringList> tags;
     int frNumber;
+    // Table dialogs shown and not yet ended, and the ids of the rows sent
+    // for the innermost one: a reply may choose only one of those.
+    int openTables = 0;
+    QSet<QString> tableRowIds;
 
     static int lastHandlerId;
 

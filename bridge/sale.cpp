@@ -279,9 +279,6 @@ void DravoMirel::evRemoveItem(const mirel::Event &) { notSupportedYet("evRemoveI
 void DravoMirel::evChangeQuantity(const mirel::Event &) { notSupportedYet("evChangeQuantity"); }
 void DravoMirel::evGetPickList(const mirel::Event &) { notSupportedYet("evGetPickList"); }
 void DravoMirel::evCheckItems(const mirel::Event &) { notSupportedYet("evCheckItems"); }
-void DravoMirel::evReturn(const mirel::Event &) { notSupportedYet("evReturn"); }
-void DravoMirel::evReturnSelect(const mirel::Event &) { notSupportedYet("evReturnSelect"); }
-void DravoMirel::evReturnSelected(const mirel::Event &) { notSupportedYet("evReturnSelected"); }
 void DravoMirel::evGetCashBalance(const mirel::Event &) { notSupportedYet("evGetCashBalance"); }
 void DravoMirel::evMoneyOperation(const mirel::Event &) { notSupportedYet("evMoneyOperation"); }
 void DravoMirel::evCanOpenCheck(const mirel::Event &) { notSupportedYet("evCanOpenCheck"); }

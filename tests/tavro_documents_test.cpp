@@ -11,6 +11,7 @@
 #include <reportchoiceparams.h>
 #include <session.h>
 #include <singleton.h>
+#include <valutcollection.h>
 
 #include "corefixture.h"
 
@@ -250,6 +251,7 @@ TEST_F(DocumentsCoreTest, ReturnNotOpened)
 TEST_F(DocumentsCoreTest, ChoosingWhatGoesBack)
 {
     // Receipt 5: 3 positions: apples 0.5 kg, bread 1, apples 0.5 kg.
+    Singleton<ValutCollection>::getInstance()->addValut(Valut(1, 0, false, "Наличные"));
     openReturn(5);
     const auto items = returned()->getGoodsItems();
     ASSERT_EQ(items.size(), 3);

@@ -10,6 +10,7 @@
 #include "mockfactory.h"
 #include "session.h"
 #include "singleton.h"
+#include "valutcollection.h"
 
 #include <cmath>
 
@@ -188,14 +189,14 @@ bool confirmSelection(const control::Action &)
     back->setGoodsItems(kept);
     SimulatedSums::recalculate(*back);
 
-    // Paid back in the sale's currencies, each up to what it paid, the
-    // whole no more than the return's total.
+    // Paid back in the sale's currencies that the checkout still holds,
+    // each up to what it paid, the whole no more than the return's total.
     QMap<int, double> permitted;
     double left = back->getTotal();
     if (const QSharedPointer<AbstractDocument> sale = back->getSaleDocument()) {
         for (const QSharedPointer<MoneyItem> &payment : sale->getMoneyItems()) {
             const double amount = std::min(left, payment->getAmount() - permitted.value(payment->getValCode()));
-            if (amount <= 0)
+            if (amount <= 0 || !Singleton<ValutCollection>::getInstance()->contains(payment->getValCode()))
                 continue;
             permitted[payment->getValCode()] += amount;
             left -= amount;
