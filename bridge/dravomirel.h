@@ -12,8 +12,9 @@
 #include <tr.h>
 
 #include "check.pb.h"
-#include "events.pb.h"
+#include "common.pb.h"
 #include "dialogs.pb.h"
+#include "events.pb.h"
 
 #include <log4qt/logger.h>
 
@@ -46,11 +47,14 @@ struct InputTextParams;
  * printing, shutdown), sale.cpp (the sale events and the
  * prompts while goods are added still to come), itemprompts.cpp (the
  * quantity prompts), goodsprompts.cpp (weight, tare, marking and discount
- * codes), receipt.cpp (the receipt mirror and the
+ * codes), saleedit.cpp (changing and removing receipt items),
+ * salechecks.cpp (price choice and card verification), picklist.cpp (goods
+ * pick lists), receipt.cpp (the receipt mirror and the
  * enabled commands), prompts.cpp (dialog dispatch, messages),
  * promptinput.cpp (entries and the access test), tables.cpp (table
  * dialogs and their paging), documentview.cpp (the document view) and
- * returns.cpp (returns by sale receipt).
+ * returns.cpp (returns by sale receipt). Money texts are made by
+ * moneyformat.h.
  */
 class DravoMirel : public BaseActivityListener
 {
@@ -267,6 +271,26 @@ protected:
     // Whether the core accepts `quantity` (its limits read anew, inclusive).
     static bool isQuantityAllowed(double quantity);
 
+    // Receipt editing and checks (saleedit.cpp, salechecks.cpp).
+    // The outcome of a sale event as its result call carries it.
+    using SaleAnswer = std::function<void(mirel::Result result, const QString &error)>;
+    // A sale event through runSaleEvent() whose failures all become its
+    // answer: `work` gives its outcome to the function it is handed (the
+    // last one given stands; none is ERROR with an empty text); when `work`
+    // throws, a cancelled dialog call answers CANCELED (logged as
+    // `cancelled`) and any other failure ERROR with its text (logged with
+    // `failed`, its "%1" the Russian text). `send` is called once, after
+    // `work`; the work mirrors the receipt itself where it should.
+    void answerOnce(const QString &cancelled, const QString &failed, const SaleAnswer &send,
+                    const std::function<void(const SaleAnswer &answer)> &work);
+    // The text of a failure for the customer (a core failure's text in the
+    // interface language) and for the log (Russian).
+    static QString exceptionText(const std::exception &failure, bool customer);
+    void removeItemResult(mirel::Result result, const QString &error);
+    void changeQuantityResult(mirel::Result result, const QString &error);
+    // Fills a table of the index prices of `goods` (appended rows).
+    void fillPricesTable(const Tmc &goods, mirel::TableRequest &request);
+
     // Receipt mirror and enabled commands (receipt.cpp).
     // The currency that cash is paid in: the one of "DravoMirel:cashCode"
     // when the core holds it as a cash currency, else the core's default
@@ -288,7 +312,7 @@ protected:
     // Rows of the open table into `request`, their ids remembered as sent.
     void addTableRows(mirel::TableRequest &request, int count, const QString &filter);
     // Whether the reply chose a row that was sent for the open table.
-    bool isSentRow(const mirel::TableReply &reply) const;
+    bool isChosenRowSent(const mirel::TableReply &reply) const;
     // The shift and document choices, which differ only in their columns.
     void storedTableChoice(const Event &event, const QVector<Column> &columns);
 

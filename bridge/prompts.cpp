@@ -209,9 +209,7 @@ void DravoMirel::dialogClose(const Event &event)
 
 // Dialogs whose handlers are not part of this build are refused like
 // unknown ones, so that the action that raised them does not wait forever.
-void DravoMirel::priceChoice(const Event &event) { refuse(event); }
 void DravoMirel::textView(const Event &event) { refuse(event); }
-void DravoMirel::pickList(const Event &event) { refuse(event); }
 void DravoMirel::identifyClient(const Event &event) { refuse(event); }
 void DravoMirel::payWithBonus(const Event &event) { refuse(event); }
 void DravoMirel::showPaymentQr(const Event &event) { refuse(event); }

@@ -275,15 +275,9 @@ void DravoMirel::evAddPayment(const mirel::Event &) { notSupportedYet("evAddPaym
 void DravoMirel::evClose(const mirel::Event &) { notSupportedYet("evClose"); }
 void DravoMirel::evSetCustomerAddress(const mirel::Event &) { notSupportedYet("evSetCustomerAddress"); }
 void DravoMirel::evCancelCheck(const mirel::Event &) { notSupportedYet("evCancelCheck"); }
-void DravoMirel::evRemoveItem(const mirel::Event &) { notSupportedYet("evRemoveItem"); }
-void DravoMirel::evChangeQuantity(const mirel::Event &) { notSupportedYet("evChangeQuantity"); }
-void DravoMirel::evGetPickList(const mirel::Event &) { notSupportedYet("evGetPickList"); }
-void DravoMirel::evCheckItems(const mirel::Event &) { notSupportedYet("evCheckItems"); }
 void DravoMirel::evGetCashBalance(const mirel::Event &) { notSupportedYet("evGetCashBalance"); }
 void DravoMirel::evMoneyOperation(const mirel::Event &) { notSupportedYet("evMoneyOperation"); }
 void DravoMirel::evCanOpenCheck(const mirel::Event &) { notSupportedYet("evCanOpenCheck"); }
 void DravoMirel::evSaleCertificate(const mirel::Event &) { notSupportedYet("evSaleCertificate"); }
 
-void DravoMirel::selectPrice() { notSupportedYet("selectPrice"); }
-void DravoMirel::verifyCards() { notSupportedYet("verifyCards"); }
 void DravoMirel::inputCustomerAddress() { notSupportedYet("inputCustomerAddress"); }

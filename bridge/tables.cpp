@@ -1,5 +1,5 @@
-// The table dialogs (shift, document, choice-list and report-date choices)
-// and the paged rows behind them, with the front-end's page requests. Owns
+// The table dialogs (shift, document, price, choice-list and report-date
+// choices) and the paged rows behind them, with the front-end's page requests. Owns
 // tableEvent, tableSelections, openTables and tableRowIds.
 //
 // Values from the front-end are kept in range: a page start below 0 reads
@@ -12,6 +12,7 @@
 #include <documentsdao.h>
 #include <reportchoiceparams.h>
 #include <singleton.h>
+#include <tmc.h>
 
 #include "moneyformat.h"
 
@@ -102,7 +103,7 @@ void DravoMirel::addTableRows(mirel::TableRequest &request, int count, const QSt
     request.set_more(count != 0);
 }
 
-bool DravoMirel::isSentRow(const mirel::TableReply &reply) const
+bool DravoMirel::isChosenRowSent(const mirel::TableReply &reply) const
 {
     return reply.result() && tableRowIds.contains(QString::fromStdString(reply.id()));
 }
@@ -134,7 +135,7 @@ void DravoMirel::storedTableChoice(const Event &event, const QVector<Column> &co
     mirel::TableReply reply;
     api->table(request, reply);
 
-    const bool chosen = isSentRow(reply);
+    const bool chosen = isChosenRowSent(reply);
     if (chosen)
         tableSelections[title].second = reply.number();
     else
@@ -181,7 +182,7 @@ void DravoMirel::choiceList(const Event &event)
 
     mirel::TableReply reply;
     api->table(request, reply);
-    postDialogAnswer(158, isSentRow(reply) ? leadingInteger(reply.id()) : -1);
+    postDialogAnswer(158, isChosenRowSent(reply) ? leadingInteger(reply.id()) : -1);
 }
 
 void DravoMirel::reportChoice(const Event &event)
@@ -201,7 +202,7 @@ void DravoMirel::reportChoice(const Event &event)
     // The rows' ids are counts of milliseconds; anything else is no date.
     bool numeric = false;
     const qint64 msecs = QString::fromStdString(reply.id()).toLongLong(&numeric);
-    postDialogAnswer(158, isSentRow(reply) && numeric ? QVariant(QDateTime::fromMSecsSinceEpoch(msecs)) : QVariant());
+    postDialogAnswer(158, isChosenRowSent(reply) && numeric ? QVariant(QDateTime::fromMSecsSinceEpoch(msecs)) : QVariant());
 }
 
 QVector<mirel::TableRequest::Row> DravoMirel::getTableRows(int &count, const QString &filter, int first)
@@ -295,4 +296,25 @@ void DravoMirel::evUpdateTable(const mirel::Event &event)
         request.set_more(count != 0);
     }
     api->updateTableResult(request);
+}
+
+void DravoMirel::priceChoice(const Event &event)
+{
+    // The price table leaves the open table (if any) as it is: a page
+    // request meanwhile still pages that one.
+    const QSharedPointer<Tmc> goods = event.value(QStringLiteral("tmc")).value<QSharedPointer<Tmc>>();
+    if (!goods) {
+        logger->warn(QStringLiteral("Выбор цены: в событии нет товара"));
+        postDialogAnswer(158, -1);
+        return;
+    }
+    mirel::TableRequest request;
+    fillPricesTable(*goods, request);
+    request.set_callid(event.value(QStringLiteral("dialogId")).toInt());
+
+    mirel::TableReply reply;
+    api->table(request, reply);
+    const bool sent = std::any_of(request.rows().begin(), request.rows().end(),
+                                  [&](const Row &row) { return row.id() == reply.id(); });
+    postDialogAnswer(158, reply.result() && sent ? QString::fromStdString(reply.id()).toInt() : -1);
 }

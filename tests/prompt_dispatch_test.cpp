@@ -57,19 +57,20 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
         {97, "textInput", false},
         {133, "multiChoice", false},
         {180, "cancelCall", false},
+        {143, "pickList", false},
         {85, "table", false},
         {86, "table", false},
         {201, "table", false},
         {87, nullptr, false},  // no document to view: answered without a call
         {134, nullptr, false}, // no rows to choose from: likewise
+        {112, nullptr, false}, // no goods to price: likewise
         {99, nullptr, false},
         {104, nullptr, false},
         {105, nullptr, false},
         {79, nullptr, true}, // not a dialog the front-end knows
         {0, nullptr, true},
         // Dialogs whose handlers this build does not have yet.
-        {112, nullptr, true}, {118, nullptr, true}, {143, nullptr, true}, {175, nullptr, true},
-        {176, nullptr, true}, {179, nullptr, true},
+        {118, nullptr, true}, {175, nullptr, true}, {176, nullptr, true}, {179, nullptr, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);

@@ -12,6 +12,7 @@
 #include <hostcatalogue.h>
 #include <reportchoiceparams.h>
 #include <saledocument.h>
+#include <tmc.h>
 #include <singleton.h>
 
 #include "dialogs.pb.h"
@@ -395,6 +396,42 @@ TEST_F(TableDialogsTest, PagingInsideTheDialogAndNestedTables)
     EXPECT_FALSE(page.more());
     EXPECT_EQ(page.rows(0).id(), "50");
     EXPECT_EQ(lastAnswer(), 3);
+}
+
+TEST_F(TableDialogsTest, PriceChoiceTakesOnlyAPriceItSent)
+{
+    auto goods = QSharedPointer<Tmc>::create();
+    goods->setName("Яблоки");
+    goods->setIndexPrices({{1, 89.90, "Обычная"}, {2, 79.90, "По карте"}});
+    const Event prices(112, {{"dialogId", 12}, {"tmc", QVariant::fromValue(goods)}});
+    // The price table leaves the open table as it was.
+    bridge.tableEvent = documentsEvent();
+    bridge.openTables = 1;
+
+    struct Case
+    {
+        const char *name;
+        bool result;
+        std::string id;
+        QVariant answer;
+    } cases[] = {
+        {"a price offered", true, "2", 2},
+        {"a code not offered", true, "3", -1},
+        {"not a number", true, "2x", -1},
+        {"no choice", false, "1", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        replyTable(c.result, c.id);
+        bridge.handleEvent(prices);
+        EXPECT_EQ(lastAnswer(), c.answer);
+    }
+    const auto request = lastRequest<mirel::TableRequest>("table");
+    EXPECT_EQ(request.callid(), 12);
+    EXPECT_EQ(request.rows_size(), 2);
+    EXPECT_EQ(bridge.tableEvent.getEventCode(), 86);
+    EXPECT_EQ(bridge.openTables, 1);
+    bridge.openTables = 0;
 }
 
 TEST_F(TableDialogsTest, DocumentView)

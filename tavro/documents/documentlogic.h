@@ -12,6 +12,12 @@ public:
     // its success flag.
     virtual bool execute(const control::Action &action);
 
+    // The remove action (125) for a goods position ("position": its
+    // number) and for a loyalty card ("index": its place in the card list);
+    // they throw the core's failures. Success flag.
+    virtual bool storno(const control::Action &action);
+    virtual bool removeCard(const control::Action &action);
+
     // Self-service operation: the core opens documents and shifts on its own.
     virtual void setSelfService(bool on) { s_selfService = on; }
     static bool isSelfService() { return s_selfService; }

@@ -8,6 +8,7 @@
 #include "session.h"
 #include "simulateddocuments.h"
 #include "simulatedreturns.h"
+#include "simulatedediting.h"
 #include "singleton.h"
 
 namespace SimulatedCheckout {
@@ -66,6 +67,7 @@ void install(ActionQueueController *queue)
         return true;
     });
     SaleBehaviours::install(queue);
+    SimulatedEditing::install(queue);
     SimulatedDocuments::install(queue);
     // Last: the return's selection wraps what the others set for its types.
     SimulatedReturns::install(queue);
