@@ -83,6 +83,15 @@ QStringList ids(const Rows &rows)
     return ids;
 }
 
+// A reply of the table call and the answer that the core gets for it.
+struct ReplyCase
+{
+    const char *name;
+    bool result;
+    std::string id;
+    QVariant answer;
+};
+
 class TableDialogsTest : public ::testing::Test
 {
 protected:
@@ -244,19 +253,13 @@ TEST_F(TableDialogsTest, PageRequestWithNoTableOpen)
 
 TEST_F(TableDialogsTest, DocumentChoiceRequestAndAnswers)
 {
-    struct Case
-    {
-        const char *name;
-        bool result;
-        std::string id;
-        QVariant answer;
-    } cases[] = {
+    const ReplyCase cases[] = {
         {"a row that was sent", true, "249", 249},
         {"a row that was not sent", true, "7", -1},
         {"not a row at all", true, "abc", -1},
         {"no choice", false, "249", -1},
     };
-    for (const Case &c : cases) {
+    for (const ReplyCase &c : cases) {
         SCOPED_TRACE(c.name);
         replyTable(c.result, c.id, 12);
         bridge.handleEvent(documentsEvent());
@@ -408,19 +411,13 @@ TEST_F(TableDialogsTest, PriceChoiceTakesOnlyAPriceItSent)
     bridge.tableEvent = documentsEvent();
     bridge.openTables = 1;
 
-    struct Case
-    {
-        const char *name;
-        bool result;
-        std::string id;
-        QVariant answer;
-    } cases[] = {
+    const ReplyCase cases[] = {
         {"a price offered", true, "2", 2},
         {"a code not offered", true, "3", -1},
         {"not a number", true, "2x", -1},
         {"no choice", false, "1", -1},
     };
-    for (const Case &c : cases) {
+    for (const ReplyCase &c : cases) {
         SCOPED_TRACE(c.name);
         replyTable(c.result, c.id);
         bridge.handleEvent(prices);
