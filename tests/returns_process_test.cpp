@@ -4,6 +4,7 @@
 // gives up at the receipt prompt.
 #include "launcherprocess.h"
 #include "testfrontend.h"
+#include "wait.h"
 
 #include "check.pb.h"
 #include "dialogs.pb.h"
@@ -262,7 +263,10 @@ TEST_F(ReturnsProcessTest, ReturnCancelledAtTheReceiptPrompt)
     const auto result = answer<mirel::ReturnResultRequest>(mirel::EvReturn(), "returnResult");
     EXPECT_EQ(result.result(), mirel::CANCELED);
     EXPECT_FALSE(result.selectitems());
-    EXPECT_TRUE(launcher.log().contains("Возврат по чеку продажи отменен"));
+    // The launcher's log reaches the test through a pipe, read as it comes.
+    QString log;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return (log += launcher.log()).contains("Возврат по чеку продажи отменен"); }, 20000));
 }
 
 } // namespace
