@@ -52,9 +52,11 @@ struct InputTextParams;
  * pick lists), receiptstate.cpp (subtotal, back to forming, cancelling, the
  * print question and the customer's address), payment.cpp (payments),
  * receipt.cpp (the receipt mirror and the enabled commands), prompts.cpp
- * (dialog dispatch, messages, tables), promptinput.cpp (entries and the
- * access test) and promptpayment.cpp (text views, payment QR code, dialog
- * close, bonus payment, client identification). Money texts are made by
+ * (dialog dispatch, messages), promptinput.cpp (entries and the access
+ * test), promptpayment.cpp (text views, payment QR code, dialog close, bonus
+ * payment, client identification), tables.cpp (table dialogs and their
+ * paging), documentview.cpp (the document view) and returns.cpp (returns by
+ * sale receipt). Money texts are made by
  * moneyformat.h.
  */
 class DravoMirel : public BaseActivityListener
@@ -212,6 +214,8 @@ protected:
 
     // The core's dialogs, routed by event code.
     void handleDialog(const Event &event);
+    // Posts a dialog's answer (158 typed, 159 yes/no) with its "data".
+    static void postDialogAnswer(int type, const QVariant &value);
     void message(const Event &event);
     void choice(const Event &event);
     void input(const Event &event);
@@ -321,6 +325,24 @@ protected:
     // cannot pay, CanceledByUser when the customer cancels.
     double getCertificatePaymentSum(EInput::Source source, const QString &number);
 
+    // Table dialogs (tables.cpp).
+    struct Column
+    {
+        const char *name;
+        int width; // -1 or -2, the front-end's width codes
+        mirel::TableRequest::HeaderInfo::Alignment align;
+    };
+    static void addColumns(mirel::TableRequest &request, const QVector<Column> &columns);
+    // Makes `event` the open table until the returned guard goes; then the
+    // table that was open before (if any) is open again.
+    Finally openTable(const Event &event);
+    // Rows of the open table into `request`, their ids remembered as sent.
+    void addTableRows(mirel::TableRequest &request, int count, const QString &filter);
+    // Whether the reply chose a row that was sent for the open table.
+    bool isChosenRowSent(const mirel::TableReply &reply) const;
+    // The shift and document choices, which differ only in their columns.
+    void storedTableChoice(const Event &event, const QVector<Column> &columns);
+
     // A handler whose work is not part of this build yet: logs and returns.
     void notSupportedYet(const char *handler) const;
 
@@ -341,6 +363,10 @@ protected:
     DravoNotifier *notifier; // a Qt child
     QMap<QString, QStringList> tags;
     int frNumber;
+    // Table dialogs shown and not yet ended, and the ids of the rows sent
+    // for the innermost one: a reply may choose only one of those.
+    int openTables = 0;
+    QSet<QString> tableRowIds;
 
     static int lastHandlerId;
 

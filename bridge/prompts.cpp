@@ -1,6 +1,5 @@
 // The core's dialogs shown on the front-end: dispatch by event code, the
-// shared texts and the input tables, messages and choices, and the table
-// dialogs with their paging. Owns tableEvent and tableSelections.
+// shared texts and the input tables, messages and choices.
 #include "dravomirel.h"
 
 #include <actionqueuecontroller.h>
@@ -109,6 +108,11 @@ void DravoMirel::handleDialog(const Event &event)
     }
 }
 
+void DravoMirel::postDialogAnswer(int type, const QVariant &value)
+{
+    postAnswer(type, data(value));
+}
+
 void DravoMirel::message(const Event &event)
 {
     tr::Tr title = event.value(QStringLiteral("title")).value<tr::Tr>();
@@ -193,20 +197,3 @@ QString DravoMirel::trd(const tr::Tr &text, bool customer) const
 {
     return customer ? text.ui() : text.ru();
 }
-
-QVector<mirel::TableRequest::Row> DravoMirel::getTableRows(int &count, const QString &, int)
-{
-    notSupportedYet("getTableRows");
-    count = 0;
-    return {};
-}
-
-// Dialogs whose handlers are not part of this build are refused like
-// unknown ones, so that the action that raised them does not wait forever.
-void DravoMirel::shiftChoice(const Event &event) { refuse(event); }
-void DravoMirel::documentChoice(const Event &event) { refuse(event); }
-void DravoMirel::documentView(const Event &event) { refuse(event); }
-void DravoMirel::priceChoice(const Event &event) { refuse(event); }
-void DravoMirel::choiceList(const Event &event) { refuse(event); }
-void DravoMirel::reportChoice(const Event &event) { refuse(event); }
-void DravoMirel::evUpdateTable(const mirel::Event &) { notSupportedYet("evUpdateTable"); }

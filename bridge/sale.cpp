@@ -290,9 +290,6 @@ void DravoMirel::evSearchImage(const mirel::Event &event)
 }
 
 void DravoMirel::evClose(const mirel::Event &) { notSupportedYet("evClose"); }
-void DravoMirel::evReturn(const mirel::Event &) { notSupportedYet("evReturn"); }
-void DravoMirel::evReturnSelect(const mirel::Event &) { notSupportedYet("evReturnSelect"); }
-void DravoMirel::evReturnSelected(const mirel::Event &) { notSupportedYet("evReturnSelected"); }
 void DravoMirel::evGetCashBalance(const mirel::Event &) { notSupportedYet("evGetCashBalance"); }
 void DravoMirel::evMoneyOperation(const mirel::Event &) { notSupportedYet("evMoneyOperation"); }
 void DravoMirel::evCanOpenCheck(const mirel::Event &) { notSupportedYet("evCanOpenCheck"); }

@@ -16,3 +16,7 @@ add_dependencies(launcher_process_test bridge-launcher)
 dravo_add_test(start_test
     SOURCES start_test.cpp
     LIBS BridgeFixture TestMain)
+
+dravo_add_test(table_dialogs_test
+    SOURCES table_dialogs_test.cpp
+    LIBS BridgeFixture TestMain)

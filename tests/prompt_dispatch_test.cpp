@@ -63,14 +63,17 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
         {175, "identifyClient", false},
         {176, nullptr, false}, // bonus entry not allowed: answered without a call
         {179, "showPaymentQr", false},
+        {85, "table", false},
+        {86, "table", false},
+        {201, "table", false},
+        {87, nullptr, false},  // no document to view: answered without a call
+        {134, nullptr, false}, // no rows to choose from: likewise
+        {112, nullptr, false}, // no goods to price: likewise
         {99, nullptr, false},
         {104, nullptr, false},
         {105, nullptr, false},
         {79, nullptr, true}, // not a dialog the front-end knows
         {0, nullptr, true},
-        // Dialogs whose handlers this build does not have yet.
-        {85, nullptr, true}, {86, nullptr, true}, {87, nullptr, true}, {112, nullptr, true},
-        {134, nullptr, true}, {201, nullptr, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);

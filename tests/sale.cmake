@@ -8,3 +8,13 @@ dravo_add_test(sale_process_test
     SOURCES sale_process_test.cpp
     LIBS LauncherSaleTest TestSupport TestMain)
 add_dependencies(sale_process_test bridge-launcher)
+
+dravo_add_test(returns_process_test
+    SOURCES returns_process_test.cpp
+    LIBS TestFrontEnd TestSupport TestMain)
+target_compile_definitions(returns_process_test PRIVATE BRIDGE_LAUNCHER="$<TARGET_FILE:bridge-launcher>")
+add_dependencies(returns_process_test bridge-launcher)
+
+dravo_add_test(returns_test
+    SOURCES returns_test.cpp
+    LIBS BridgeFixture TestMain)

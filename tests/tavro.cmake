@@ -7,3 +7,6 @@ dravo_add_test(tavro_sale_test
     LIBS TestSupport TestMain)
 # The README's worked example of the host data is checked against the core.
 target_compile_definitions(tavro_sale_test PRIVATE DRAVO_README="${PROJECT_SOURCE_DIR}/README.md")
+dravo_add_test(tavro_documents_test
+    SOURCES tavro_documents_test.cpp
+    LIBS TestSupport TestMain)

@@ -8,6 +8,15 @@ AbstractDocument::AbstractDocument(int type, QObject *parent)
 {
 }
 
+QString AbstractDocument::getTypeName() const
+{
+    switch (m_type) {
+    case 1: return QStringLiteral("Продажа");
+    case 25: return QStringLiteral("Возврат по чеку");
+    default: return QStringLiteral("Документ %1").arg(m_type);
+    }
+}
+
 bool AbstractDocument::isSelectPriceNeed() const
 {
     return std::any_of(m_goodsItems.cbegin(), m_goodsItems.cend(),

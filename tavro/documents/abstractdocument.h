@@ -3,6 +3,7 @@
 #include "coupon.h"
 #include "documentcardrecord.h"
 #include "documentimpact.h"
+#include "failedmoneyitem.h"
 #include "moneyitem.h"
 #include "position.h"
 #include "tgoodsitem.h"
@@ -32,6 +33,13 @@ public:
 
     int getType() const { return m_type; }
     void setType(int type) { m_type = type; }
+    // The kind of document as the operator reads it ("Продажа" ...).
+    virtual QString getTypeName() const;
+    // The document's number, given when it is closed (0 before).
+    virtual int getNumber() const { return m_number; }
+    void setNumber(int number) { m_number = number; }
+    virtual QString getCashierName() const { return m_cashierName; }
+    void setCashierName(const QString &name) { m_cashierName = name; }
     EDocument::Status getStatus() const { return m_status; }
     void setStatus(EDocument::Status status) { m_status = status; }
     bool isOpen() const { return m_status != EDocument::CLOSED; }
@@ -75,6 +83,9 @@ public:
     void setBackSum(int valCode, double sum) { m_backSums.insert(valCode, sum); }
 
     QVector<QSharedPointer<TGoodsItem>> getGoodsItems() const { return m_goodsItems; }
+    virtual int getGoodsCount() const { return m_goodsItems.size(); }
+    // The position at `index` of the list; null out of range.
+    virtual QSharedPointer<TGoodsItem> getGoodsItem(int index) const { return m_goodsItems.value(index); }
     void setGoodsItems(const QVector<QSharedPointer<TGoodsItem>> &items) { m_goodsItems = items; }
     // Appends a position under the next free number (numbers are never
     // reused within a document) and returns that number.
@@ -97,6 +108,9 @@ public:
     QSharedPointer<TGoodsItem> getCurrentPosition() const;
     QList<QSharedPointer<MoneyItem>> getMoneyItems() const { return m_moneyItems; }
     void setMoneyItems(const QList<QSharedPointer<MoneyItem>> &items) { m_moneyItems = items; }
+    // Payments that were refused while the document was paid.
+    virtual QList<QSharedPointer<FailedMoneyItem>> getFailedMoneyItems() const { return m_failedMoneyItems; }
+    void setFailedMoneyItems(const QList<QSharedPointer<FailedMoneyItem>> &items) { m_failedMoneyItems = items; }
     QList<QSharedPointer<DocumentCardRecord>> getCardRecords() const { return m_cardRecords; }
     void setCardRecords(const QList<QSharedPointer<DocumentCardRecord>> &records) { m_cardRecords = records; }
     // The card records of one kind (DocumentCardRecord::getKind()).
@@ -116,6 +130,8 @@ public:
 
 private:
     int m_type;
+    int m_number = 0;
+    QString m_cashierName;
     EDocument::Status m_status = EDocument::CLOSED;
     double m_total = 0;
     double m_discount = 0;
@@ -131,6 +147,7 @@ private:
     Position m_selected;
     int m_lastPosnum = 0;
     QList<QSharedPointer<MoneyItem>> m_moneyItems;
+    QList<QSharedPointer<FailedMoneyItem>> m_failedMoneyItems;
     QList<QSharedPointer<DocumentCardRecord>> m_cardRecords;
     QVector<QSharedPointer<Coupon>> m_coupons;
     QVector<QSharedPointer<Coupon>> m_givenCoupons;

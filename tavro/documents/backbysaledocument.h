@@ -3,6 +3,7 @@
 #include "abstractdocument.h"
 
 #include <QMap>
+#include <QSharedPointer>
 
 /*
  * A return made from a sale receipt (document type 25). The payments
@@ -15,6 +16,10 @@ class BackBySaleDocument : public AbstractDocument
 public:
     explicit BackBySaleDocument(QObject *parent = nullptr);
 
+    // The closed sale receipt that the goods are returned from.
+    QSharedPointer<AbstractDocument> getSaleDocument() const { return m_saleDocument; }
+    void setSaleDocument(const QSharedPointer<AbstractDocument> &document) { m_saleDocument = document; }
+
     QMap<int, double> permittedPayment() const { return m_permittedPayment; }
     void setPermittedPayment(const QMap<int, double> &payments) { m_permittedPayment = payments; }
 
@@ -22,6 +27,7 @@ public:
     static bool recalcablePositions() { return s_recalcablePositions; }
 
 private:
+    QSharedPointer<AbstractDocument> m_saleDocument;
     QMap<int, double> m_permittedPayment;
     static inline bool s_recalcablePositions = false;
 };

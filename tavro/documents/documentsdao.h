@@ -1,21 +1,80 @@
 #pragma once
 
-#include <QSet>
+#include "abstractdocument.h"
+#include "documentheader.h"
+#include "shiftrecord.h"
 
-// The core's store of documents; the stand-in answers what it is told.
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+/*
+ * The core's store of closed documents and shifts. The stand-in keeps it in
+ * memory: the simulated checkout seeds it from the host configuration when
+ * the store is first reached (see SimulatedDocuments), and every document
+ * closed later is added with addDocument(). Lists come newest first (the
+ * order in which documents and shifts were added, reversed); a limited
+ * query reads no further than its page. Main thread only.
+ */
 class DocumentsDao
 {
 public:
-    // Whether the shift `shiftId` holds documents.
-    bool hasShiftDocuments(int shiftId) const { return m_shiftsWithDocuments.contains(shiftId); }
-    void setShiftDocuments(int shiftId, bool has)
-    {
-        if (has)
-            m_shiftsWithDocuments.insert(shiftId);
-        else
-            m_shiftsWithDocuments.remove(shiftId);
-    }
+    DocumentsDao();
+
+    // Whether the shift `shiftId` holds documents: stored ones, or as set.
+    bool hasShiftDocuments(int shiftId) const;
+    void setShiftDocuments(int shiftId, bool has);
+
+    // Adds a closed document of the shift `shiftId`; its number, type and
+    // status are the document's own. Returns the id the store gave it.
+    int addDocument(const QSharedPointer<AbstractDocument> &document, int shiftId, int frNumber,
+                    const QDateTime &closeTime);
+    // Adds a shift; a record whose id is already stored replaces it.
+    void addShift(const ShiftRecord &shift);
+
+    // Up to `limit` headers from `offset` on, of the shift `shiftId` (0:
+    // every shift), of the types and statuses given (empty lists: any),
+    // none of the discarded statuses, whose number, number in the fiscal
+    // register or type name holds `filter` (case ignored). The choice type
+    // is the caller's purpose; the stand-in lists the same for each.
+    QVector<DocumentHeader> getDocuments(int shiftId, int limit, int offset, const QList<EDocumentType> &types,
+                                         const QList<EDocument::Status> &statuses,
+                                         const QList<EDocument::Status> &discardedStatuses, const QString &filter,
+                                         int choiceType) const;
+    // Up to `limit` shifts from `offset` on whose number or cashier's name
+    // holds `filter` (case ignored). The stand-in keeps one register: `from`
+    // and `serialNumber` select nothing.
+    QVector<ShiftRecord> getShifts(int limit, int offset, const QString &filter, int from,
+                                   const QString &serialNumber) const;
+    // The dates that the report `reportName` can be made for: the closing
+    // times of the closed shifts, newest first, whatever the report.
+    QVector<QDateTime> getReportDates(const QString &reportName) const;
+
+    // A stored document by its id, or by its type and number (the newest
+    // such); null when there is none.
+    QSharedPointer<AbstractDocument> getDocument(int id) const;
+    QSharedPointer<AbstractDocument> findDocument(EDocumentType type, int number) const;
+    int documentCount() const { return m_documents.size(); }
 
 private:
+    struct StoredDocument
+    {
+        int id = 0;
+        int shiftId = 0;
+        int frNumber = 0;
+        QDateTime closeTime;
+        QSharedPointer<AbstractDocument> document;
+    };
+    static DocumentHeader headerOf(const StoredDocument &stored);
+
+    QVector<StoredDocument> m_documents; // oldest first
+    QVector<ShiftRecord> m_shifts;       // oldest first
     QSet<int> m_shiftsWithDocuments;
+    int m_lastId = 0;
 };
+
+Q_DECLARE_METATYPE(QList<EDocument::Status>)

@@ -18,6 +18,9 @@ public:
     void setValName(const QString &name) { m_valName = name; }
     int getValutOperation() const { return m_valutOperation; }
     void setValutOperation(int operation) { m_valutOperation = operation; }
+    // The operation as the operator reads it ("Оплата", "Возврат" ...).
+    QString getOpName() const { return m_opName; }
+    void setOpName(const QString &name) { m_opName = name; }
     double getAmount() const { return m_amount; }
     void setAmount(double amount) { m_amount = amount; }
     // The number of the discount that the payment gave (gift cards); 0 when none.
@@ -31,6 +34,7 @@ private:
     int m_valCode = 0;
     QString m_valName;
     int m_valutOperation = 0;
+    QString m_opName;
     double m_amount = 0;
     int m_discNumber = 0;
     QString m_cardNumber;

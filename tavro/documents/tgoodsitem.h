@@ -40,6 +40,7 @@ public:
     double getPrice() const { return m_price; }
     void setPrice(double price) { m_price = price; }
     double getQuantity() const { return m_quantity; }
+    double getBquant() const { return m_quantity; }
     void setQuantity(double quantity) { m_quantity = quantity; }
     // How the quantity was given (2 entered, 4 from the scale).
     int getBquantMode() const { return m_bquantMode; }

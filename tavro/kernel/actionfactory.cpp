@@ -15,6 +15,9 @@ ActionFactory::ActionFactory()
     registerAction(DIALOG_ANSWER, QStringLiteral("DIALOG_ANSWER"));
     registerAction(DIALOG_CONFIRM, QStringLiteral("DIALOG_CONFIRM"));
     registerAction(DIALOG_ACKNOWLEDGE, QStringLiteral("DIALOG_ACKNOWLEDGE"));
+    // The simulated checkout's commands over its stored documents.
+    registerAction(215, QStringLiteral("VIEW_DOCUMENT"));
+    registerAction(216, QStringLiteral("REPORT_BY_DATE"));
 }
 
 Action ActionFactory::createAction(int type) const

@@ -42,6 +42,8 @@ public:
 
     void setBehaviour(control::EActionType type, ActionBehaviour behaviour);
     void removeBehaviour(control::EActionType type);
+    // The behaviour set for `type`; empty when none is.
+    ActionBehaviour behaviour(control::EActionType type) const { return m_behaviours.value(int(type)); }
     // Drops every behaviour and installs the simulated checkout's defaults.
     void resetBehaviours();
 

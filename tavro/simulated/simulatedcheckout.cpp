@@ -6,6 +6,8 @@
 #include "mockfactory.h"
 #include "salebehaviours.h"
 #include "session.h"
+#include "simulateddocuments.h"
+#include "simulatedreturns.h"
 #include "simulatedediting.h"
 #include "simulatedpayment.h"
 #include "singleton.h"
@@ -68,6 +70,9 @@ void install(ActionQueueController *queue)
     SimulatedPayment::install(queue);
     SaleBehaviours::install(queue);
     SimulatedEditing::install(queue);
+    SimulatedDocuments::install(queue);
+    // Last: the return's selection wraps what the others set for its types.
+    SimulatedReturns::install(queue);
 }
 
 } // namespace SimulatedCheckout

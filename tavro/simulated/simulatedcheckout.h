@@ -13,10 +13,15 @@ class ActionQueueController;
  * - the receipt from subtotal to payment: see SimulatedPayment;
  * - 163, 30, 16, 37 (add goods, a bag, a card, a coupon): see SaleBehaviours;
  * - 5, 125, 149, 175: editing the open receipt (see SimulatedEditing);
+ * - 215, 216 (view a stored document, a report by date): see
+ *   SimulatedDocuments;
+ * - 7, and 151, 124, 163, 95, 125 in the return context: see
+ *   SimulatedReturns;
  * - every other type: does nothing and succeeds.
  * Its attendants and menus come from the host configuration (see
  * AuthenticationManager and DictionariesDao), its goods, cards, coupons and
- * pictures too (see HostCatalogue).
+ * pictures too (see HostCatalogue), and the stored documents (see
+ * SimulatedDocuments).
  */
 namespace SimulatedCheckout {
 void install(ActionQueueController *queue);

@@ -50,6 +50,10 @@ public:
     using DravoMirel::posInputType;
     using DravoMirel::evAddItem;
     using DravoMirel::requestScanDiscount;
+    using DravoMirel::getTableRows;
+    using DravoMirel::tableEvent;
+    using DravoMirel::tableSelections;
+    using DravoMirel::openTables;
 
     explicit TestBridge(bool countUpdates) : m_countUpdates(countUpdates) {}
 
