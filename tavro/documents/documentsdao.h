@@ -1,8 +1,13 @@
 #pragma once
 
-#include <QSet>
+#include "abstractdocument.h"
 
-// The core's store of documents; the stand-in answers what it is told.
+#include <QList>
+#include <QSet>
+#include <QSharedPointer>
+
+// The core's store of documents; the stand-in keeps the documents closed in
+// this run, in the order they were closed, and answers what it is told.
 class DocumentsDao
 {
 public:
@@ -16,6 +21,20 @@ public:
             m_shiftsWithDocuments.remove(shiftId);
     }
 
+    // Keeps a closed document (receipts, returns, cash in and out).
+    void saveDocument(const QSharedPointer<AbstractDocument> &document) { m_documents.append(document); }
+    QList<QSharedPointer<AbstractDocument>> getDocuments() const { return m_documents; }
+    // The kept document with the identifier `id`; null when there is none.
+    QSharedPointer<AbstractDocument> findDocument(const QString &id) const
+    {
+        for (const auto &document : m_documents) {
+            if (document->getId() == id)
+                return document;
+        }
+        return {};
+    }
+
 private:
     QSet<int> m_shiftsWithDocuments;
+    QList<QSharedPointer<AbstractDocument>> m_documents;
 };

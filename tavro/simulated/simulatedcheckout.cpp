@@ -6,6 +6,7 @@
 #include "mockfactory.h"
 #include "salebehaviours.h"
 #include "session.h"
+#include "simulatedfiscal.h"
 #include "simulatedpayment.h"
 #include "singleton.h"
 
@@ -65,6 +66,7 @@ void install(ActionQueueController *queue)
         return true;
     });
     SimulatedPayment::install(queue);
+    SimulatedFiscal::install(queue);
     SaleBehaviours::install(queue);
 }
 
