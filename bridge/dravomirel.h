@@ -46,7 +46,10 @@ class DravoShiftDurationChecker;
  * prompts while goods are added still to come), itemprompts.cpp (the
  * quantity prompts), receiptstate.cpp (subtotal, back to forming,
  * cancelling, the print question and the customer's address), payment.cpp
- * (payments), receipt.cpp (the receipt mirror and the enabled commands),
+ * (payments), closing.cpp (closing the receipt), cashdrawer.cpp (cash
+ * balance, cash in and out, whether a receipt may be opened),
+ * certificatesale.cpp (gift certificate sale), receipt.cpp (the receipt
+ * mirror and the enabled commands),
  * prompts.cpp (dialog dispatch, messages, tables), promptinput.cpp
  * (entries and the access test) and promptpayment.cpp (text views,
  * payment QR code, dialog close, bonus payment, client identification).

@@ -269,7 +269,6 @@ void DravoMirel::evSearchImage(const mirel::Event &event)
         false, [&](bool) { api->searchImage(request); });
 }
 
-void DravoMirel::evClose(const mirel::Event &) { notSupportedYet("evClose"); }
 void DravoMirel::evRemoveItem(const mirel::Event &) { notSupportedYet("evRemoveItem"); }
 void DravoMirel::evChangeQuantity(const mirel::Event &) { notSupportedYet("evChangeQuantity"); }
 void DravoMirel::evGetPickList(const mirel::Event &) { notSupportedYet("evGetPickList"); }
@@ -277,10 +276,6 @@ void DravoMirel::evCheckItems(const mirel::Event &) { notSupportedYet("evCheckIt
 void DravoMirel::evReturn(const mirel::Event &) { notSupportedYet("evReturn"); }
 void DravoMirel::evReturnSelect(const mirel::Event &) { notSupportedYet("evReturnSelect"); }
 void DravoMirel::evReturnSelected(const mirel::Event &) { notSupportedYet("evReturnSelected"); }
-void DravoMirel::evGetCashBalance(const mirel::Event &) { notSupportedYet("evGetCashBalance"); }
-void DravoMirel::evMoneyOperation(const mirel::Event &) { notSupportedYet("evMoneyOperation"); }
-void DravoMirel::evCanOpenCheck(const mirel::Event &) { notSupportedYet("evCanOpenCheck"); }
-void DravoMirel::evSaleCertificate(const mirel::Event &) { notSupportedYet("evSaleCertificate"); }
 
 void DravoMirel::weightRequired(const QSharedPointer<TGoodsItem> &) { notSupportedYet("weightRequired"); }
 void DravoMirel::selectPrice() { notSupportedYet("selectPrice"); }
