@@ -1,0 +1,10 @@
+# Closing the receipt, the cash drawer and gift-certificate sale.
+dravo_add_test(closing_test
+    SOURCES closing_test.cpp
+    LIBS BridgeFixture TestMain)
+
+dravo_add_test(closing_process_test
+    SOURCES closing_process_test.cpp
+    LIBS TestFrontEnd TestSupport TestMain)
+target_compile_definitions(closing_process_test PRIVATE BRIDGE_LAUNCHER="$<TARGET_FILE:bridge-launcher>")
+add_dependencies(closing_process_test bridge-launcher)
