@@ -41,8 +41,8 @@ void DravoMirel::evGetCashBalance(const mirel::Event &)
             }
         },
         false,
-        [&](bool failed) {
-            if (failed)
+        [&](const EvResult *failure) {
+            if (failure)
                 request.set_sum(-1);
             api->getCashBalanceResult(request);
         });
@@ -94,7 +94,7 @@ void DravoMirel::evMoneyOperation(const mirel::Event &event)
             facade->closeDocument(session->getDocument(), true, true, false);
             request.set_result(mirel::OK);
         },
-        false, [&](bool) { api->moneyOperationResult(request); });
+        false, [&](const EvResult *) { api->moneyOperationResult(request); });
 }
 
 void DravoMirel::evCanOpenCheck(const mirel::Event &)
@@ -119,9 +119,11 @@ void DravoMirel::evCanOpenCheck(const mirel::Event &)
             }
         },
         false,
-        [&](bool failed) {
-            if (failed)
-                request.set_result(mirel::ERROR);
+        [&](const EvResult *failure) {
+            if (failure) {
+                request.set_result(mirel::Result(failure->result));
+                request.set_error(failure->error.toStdString());
+            }
             api->canOpenCheckResult(request);
         });
 }

@@ -3,7 +3,6 @@
 // (written by the close hook in core.cpp); owns the last face-event
 // document.
 #include "dravomirel.h"
-#include "saleanswer.h"
 
 #include <actionqueuecontroller.h>
 #include <activitynotifier.h>
@@ -56,88 +55,105 @@ void DravoMirel::evClose(const mirel::Event &event)
 {
     mirel::EvClose close;
     event.body().UnpackTo(&close);
-    SaleAnswer<mirel::CloseResultRequest> answer(api, &DravoMirelApi::closeResult);
-    mirel::CloseResultRequest &request = answer.request;
-    answer.run([&] {
-        Session *session = Singleton<Session>::getInstance();
-        for (const mirel::EvClose::Event &entry : close.events()) {
-            if (entry.name() != "findFaceEvent")
-                continue;
-            const QSharedPointer<AbstractDocument> document = session->getDocument();
-            if (g_lastFaceDocument.toStrongRef() == document)
-                continue;
-            g_lastFaceDocument = document;
-            Event face(kFaceEvent);
-            face.addArgument(QStringLiteral("id"), QString::fromStdString(entry.value()));
-            Singleton<ActivityNotifier>::getInstance()->dispatch(face);
-        }
+    mirel::CloseResultRequest request;
+    request.set_result(mirel::OK);
 
-        const Finally handler = setEventHandler([this, &answer](const Event &e) {
-            mirel::CloseResultRequest &request = answer.request;
-            switch (e.getEventCode()) {
-            case 41:
-            case 43:
-                request.set_result(mirel::ERROR);
-                request.set_error("checkCloseError");
-                return true;
-            case 184:
+    // The answer may go from inside the close (event 203); never twice.
+    bool pending = true;
+    const auto send = [&] {
+        if (pending) {
+            pending = false;
+            api->closeResult(request);
+        }
+    };
+    QSharedPointer<AbstractDocument> document;
+    const auto setCheckId = [&] { request.set_checkid(document ? document->getId().toStdString() : std::string()); };
+    // Set once the register may have closed this receipt: from then on its
+    // hook tells whether it did.
+    bool closing = false;
+    bool closed = false;
+
+    runSaleEvent(
+        [&] {
+            Session *session = Singleton<Session>::getInstance();
+            for (const mirel::EvClose::Event &entry : close.events()) {
+                if (entry.name() != "findFaceEvent")
+                    continue;
+                const QSharedPointer<AbstractDocument> current = session->getDocument();
+                if (g_lastFaceDocument.toStrongRef() == current)
+                    continue;
+                g_lastFaceDocument = current;
+                Event face(kFaceEvent);
+                face.addArgument(QStringLiteral("id"), QString::fromStdString(entry.value()));
+                Singleton<ActivityNotifier>::getInstance()->dispatch(face);
+            }
+
+            const Finally handler = setEventHandler([this, &request, &send](const Event &e) {
+                switch (e.getEventCode()) {
+                case 41:
+                case 43:
+                    request.set_result(mirel::ERROR);
+                    request.set_error("checkCloseError");
+                    return true;
+                case 184:
+                    request.set_receipt(mirel::CloseResultRequest::EMAIL);
+                    return true;
+                case 203:
+                    request.set_result(mirel::ERROR);
+                    request.set_errorcause(mirel::ERROR_EGAISUTM);
+                    request.set_error(trd(e.value(QStringLiteral("text")), false).toStdString());
+                    send();
+                    return true;
+                default:
+                    return false;
+                }
+            });
+
+            // The barcode and the id are this receipt's: the core may start
+            // the next document inside the close, and only this close's hook
+            // may name the register.
+            document = session->getDocument();
+            frNumber = -1;
+
+            ContextManager *contexts = Singleton<ContextManager>::getInstance();
+            if (contexts->isActive(kPayment) && !exec(kClose)) {
+                request.set_result(mirel::CANCELED);
+                return;
+            }
+            if (document && document->getReceiptKind() == 1)
                 request.set_receipt(mirel::CloseResultRequest::EMAIL);
-                return true;
-            case 203:
-                request.set_result(mirel::ERROR);
-                request.set_errorcause(mirel::ERROR_EGAISUTM);
-                request.set_error(trd(e.value(QStringLiteral("text")), false).toStdString());
-                answer.send();
-                return true;
-            default:
-                return false;
+
+            closing = true;
+            if (!exec(kClose)) {
+                closing = false;
+                if (MockFactory<DocumentLogic>::creator()->isBackToPaymentNeeded(false))
+                    contexts->changeContext(kPayment, false);
+                request.set_result(mirel::CANCELED);
+                return;
             }
+            closed = true;
+
+            setCheckId();
+            try {
+                request.set_barcode(
+                    receiptBarcode(frNumber, QString::fromStdString(close.barcodemask()), document).toStdString());
+            } catch (const std::exception &e) {
+                logger->error(QStringLiteral("Штрих-код чека не построен: %1").arg(QString::fromUtf8(e.what())));
+            }
+            exec(kBackToForming);
+        },
+        false,
+        [&](const EvResult *failure) {
+            if (failure) {
+                // Closed in the register before the failure: the front-end
+                // must not take the receipt for an open one.
+                if (closed || (closing && frNumber != -1)) {
+                    request.set_result(mirel::OK);
+                    setCheckId();
+                } else {
+                    failure->copyTo(request);
+                }
+            }
+            send();
         });
-
-        // The barcode and the id are this receipt's: the core may start the
-        // next document inside the close, and only this close's hook may
-        // name the register.
-        const QSharedPointer<AbstractDocument> document = session->getDocument();
-        frNumber = -1;
-        const auto setCheckId = [&] { request.set_checkid(document ? document->getId().toStdString() : std::string()); };
-
-        ContextManager *contexts = Singleton<ContextManager>::getInstance();
-        if (contexts->isActive(kPayment) && !exec(kClose)) {
-            request.set_result(mirel::CANCELED);
-            answer.send();
-            return;
-        }
-        if (document && document->getReceiptKind() == 1)
-            request.set_receipt(mirel::CloseResultRequest::EMAIL);
-
-        bool ok = false;
-        try {
-            ok = exec(kClose);
-        } catch (...) {
-            // The register closed the receipt before the failure: the
-            // front-end must not take it for an open one.
-            if (frNumber != -1) {
-                request.set_result(mirel::OK);
-                setCheckId();
-                answer.send();
-            }
-            throw;
-        }
-        if (!ok) {
-            if (MockFactory<DocumentLogic>::creator()->isBackToPaymentNeeded(false))
-                contexts->changeContext(kPayment, false);
-            request.set_result(mirel::CANCELED);
-            answer.send();
-            return;
-        }
-
-        setCheckId();
-        try {
-            request.set_barcode(receiptBarcode(frNumber, QString::fromStdString(close.barcodemask()), document).toStdString());
-        } catch (const std::exception &e) {
-            logger->error(QStringLiteral("Штрих-код чека не построен: %1").arg(QString::fromUtf8(e.what())));
-        }
-        const Finally answerClosed([&answer] { answer.send(); });
-        exec(kBackToForming);
-    });
 }

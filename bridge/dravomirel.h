@@ -28,6 +28,7 @@
 
 class DravoNotifier;
 class DravoShiftDurationChecker;
+struct InputTextParams;
 
 /*
  * The bridge between the POS core and the self-checkout front-end: one
@@ -44,15 +45,16 @@ class DravoShiftDurationChecker;
  * restored receipt), attendant.cpp (login, menus, commands, modes,
  * printing, shutdown), sale.cpp (the sale events and the
  * prompts while goods are added still to come), itemprompts.cpp (the
- * quantity prompts), receiptstate.cpp (subtotal, back to forming,
- * cancelling, the print question and the customer's address), payment.cpp
- * (payments), closing.cpp (closing the receipt), cashdrawer.cpp (cash
- * balance, cash in and out, whether a receipt may be opened),
- * certificatesale.cpp (gift certificate sale), receipt.cpp (the receipt
- * mirror and the enabled commands),
- * prompts.cpp (dialog dispatch, messages, tables), promptinput.cpp
- * (entries and the access test) and promptpayment.cpp (text views,
- * payment QR code, dialog close, bonus payment, client identification).
+ * quantity prompts), goodsprompts.cpp (weight, tare, marking and discount
+ * codes), receiptstate.cpp (subtotal, back to forming, cancelling, the
+ * print question and the customer's address), payment.cpp (payments),
+ * closing.cpp (closing the receipt), cashdrawer.cpp (cash balance, cash in
+ * and out, whether a receipt may be opened), certificatesale.cpp (gift
+ * certificate sale), receipt.cpp (the receipt mirror and the enabled
+ * commands), prompts.cpp
+ * (dialog dispatch, messages, tables), promptinput.cpp (entries and the
+ * access test) and promptpayment.cpp (text views, payment QR code, dialog
+ * close, bonus payment, client identification).
  */
 class DravoMirel : public BaseActivityListener
 {
@@ -67,7 +69,8 @@ public:
     };
 
     // The outcome of an add-item or command event, filled from the POS
-    // events while the POS action runs.
+    // events while the POS action runs; also how the work of a sale event
+    // failed (runSaleEvent).
     struct EvResult
     {
         qint32 result = 0; // a mirel::Result
@@ -182,6 +185,30 @@ protected:
     static EInput::Type posInputType(int type);
     static QList<mirel::InputType> allowedInputTypes(int mask);
 
+    // What the text and card entries share in their requests.
+    struct Entry
+    {
+        bool forCustomer = false;
+        std::string title;
+        std::string text;
+        std::string regexp;
+        qint32 callId = 0;
+        QList<mirel::InputSource> sources;
+
+        template <typename Request>
+        void fill(Request &request) const
+        {
+            request.set_forcustomer(forCustomer);
+            request.set_title(title);
+            request.set_text(text);
+            request.set_regexp(regexp);
+            request.set_callid(callId);
+            for (mirel::InputSource source : sources)
+                request.add_sources(source);
+        }
+    };
+    Entry entryOf(const Event &event, const InputTextParams &params) const;
+
     // The core's dialogs, routed by event code.
     void handleDialog(const Event &event);
     void message(const Event &event);
@@ -223,11 +250,26 @@ protected:
     // What every sale handler ends with: `work` fills the handler's request
     // (catching what the handler expects), the receipt is mirrored when
     // `mirror` is set, and `answer` sends the result call, exactly once.
-    // When `work` or the mirror lets an exception through, `answer` is
-    // called with failed set (it marks the request as failed) and the
-    // exception passes on: the front-end waits for the answer without a
-    // deadline.
-    void runSaleEvent(const std::function<void()> &work, bool mirror, const std::function<void(bool failed)> &answer);
+    // `answer` gets null when the work finished; when the work or the mirror
+    // let an exception through, it gets how that failed (CANCELED for a
+    // cancelled or withdrawn dialog call, else ERROR with the failure's text
+    // in the interface language) and the exception then passes on: the
+    // front-end waits for the answer without a deadline.
+    void runSaleEvent(const std::function<void()> &work, bool mirror,
+                      const std::function<void(const EvResult *failure)> &answer);
+    // The `answer` of runSaleEvent for a result request that has result,
+    // error and forCustomer: a failure replaces those three, then `send`
+    // sends the request.
+    template <typename Request>
+    std::function<void(const EvResult *failure)> resultAnswer(Request &request,
+                                                              void (DravoMirelApi::*send)(const Request &))
+    {
+        return [this, &request, send](const EvResult *failure) {
+            if (failure)
+                failure->copyTo(request);
+            (api->*send)(request);
+        };
+    }
     // Builds the POS action of an added item and runs it (an unknown item
     // type runs none); what it adds and how it ends reach the caller as POS
     // events and exceptions.

@@ -3,7 +3,6 @@
 // Reads paymentFailMessages and paymentFailCustomerCodes (filled by init).
 #include "dravomirel.h"
 #include "moneyformat.h"
-#include "saleanswer.h"
 
 #include <actionqueuecontroller.h>
 #include <certificatelayer.h>
@@ -46,18 +45,17 @@ void DravoMirel::evAddPayment(const mirel::Event &event)
 {
     mirel::EvAddPayment payment;
     event.body().UnpackTo(&payment);
-    SaleAnswer<mirel::AddPaymentResultRequest> answer(api, &DravoMirelApi::addPaymentResult);
-    mirel::AddPaymentResultRequest &request = answer.request;
-    answer.run([&] {
+    mirel::AddPaymentResultRequest request;
+    request.set_result(mirel::OK);
+    runSaleEvent([&] {
         QString pendingInput = QString::fromStdString(payment.input());
         const EInput::Source source = posInputSource(payment.source());
         // The certificate step fails before anything was paid: answered as
         // it stands, with nothing run and nothing mirrored.
-        const auto answerAtOnce = [&answer](mirel::Result result, bool forCustomer, const std::string &text) {
-            answer.request.set_result(result);
-            answer.request.set_forcustomer(forCustomer);
-            answer.request.set_error(text);
-            answer.send();
+        const auto answerAtOnce = [&request](mirel::Result result, bool forCustomer, const std::string &text) {
+            request.set_result(result);
+            request.set_forcustomer(forCustomer);
+            request.set_error(text);
         };
 
         control::Action action;
@@ -190,8 +188,7 @@ void DravoMirel::evAddPayment(const mirel::Event &event)
         if (!ok && request.result() == mirel::OK)
             request.set_result(request.error().empty() ? mirel::CANCELED : mirel::ERROR);
         updateCheck();
-        answer.send();
-    });
+    }, false, resultAnswer(request, &DravoMirelApi::addPaymentResult));
 }
 
 double DravoMirel::getCertificatePaymentSum(EInput::Source source, const QString &number)

@@ -203,9 +203,6 @@ QVector<mirel::TableRequest::Row> DravoMirel::getTableRows(int &count, const QSt
 
 // Dialogs whose handlers are not part of this build are refused like
 // unknown ones, so that the action that raised them does not wait forever.
-void DravoMirel::input(const Event &event) { refuse(event); }
-void DravoMirel::scanBarcode(const Event &event) { refuse(event); }
-void DravoMirel::inputCard(const Event &event) { refuse(event); }
 void DravoMirel::shiftChoice(const Event &event) { refuse(event); }
 void DravoMirel::documentChoice(const Event &event) { refuse(event); }
 void DravoMirel::documentView(const Event &event) { refuse(event); }

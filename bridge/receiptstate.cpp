@@ -2,9 +2,9 @@
 // and the customer's address, back to forming, and cancelling. Owns no
 // member state.
 #include "dravomirel.h"
-#include "saleanswer.h"
 
 #include <actionqueuecontroller.h>
+#include <basicexception.h>
 #include <config.h>
 #include <contextmanager.h>
 #include <dialog.h>
@@ -44,9 +44,9 @@ void failUnexplained(Request &request)
 
 void DravoMirel::evSubtotal(const mirel::Event &)
 {
-    SaleAnswer<mirel::SubtotalResultRequest> answer(api, &DravoMirelApi::subtotalResult);
-    mirel::SubtotalResultRequest &request = answer.request;
-    answer.run([&] {
+    mirel::SubtotalResultRequest request;
+    request.set_result(mirel::OK);
+    runSaleEvent([&] {
         const Finally handler = setEventHandler([&request](const Event &e) {
             if (e.getEventCode() != 14)
                 return false;
@@ -71,7 +71,6 @@ void DravoMirel::evSubtotal(const mirel::Event &)
             } catch (const InactivityTimeout &) {
                 logger->info(QStringLiteral("Подытог отменен"));
                 request.set_result(mirel::CANCELED);
-                answer.send();
                 return;
             }
         }
@@ -79,15 +78,14 @@ void DravoMirel::evSubtotal(const mirel::Event &)
         if (!exec(control::Action(kSubtotal)))
             failUnexplained(request);
         updateCheck();
-        answer.send();
-    });
+    }, false, resultAnswer(request, &DravoMirelApi::subtotalResult));
 }
 
 void DravoMirel::evBackToForming(const mirel::Event &)
 {
-    SaleAnswer<mirel::BackToFormingResultRequest> answer(api, &DravoMirelApi::backToFormingResult);
-    mirel::BackToFormingResultRequest &request = answer.request;
-    answer.run([&] {
+    mirel::BackToFormingResultRequest request;
+    request.set_result(mirel::OK);
+    runSaleEvent([&] {
         const Finally handler = setEventHandler([&request](const Event &e) {
             const int code = e.getEventCode();
             if (code != 39 && code != 42 && code != 44)
@@ -114,18 +112,13 @@ void DravoMirel::evBackToForming(const mirel::Event &)
         }
         if (!succeeded && !contexts->isActive(kForming))
             failUnexplained(request);
-
-        menu = Finally();
-        updateCheck();
-        answer.send();
-    });
+    }, true, resultAnswer(request, &DravoMirelApi::backToFormingResult));
 }
 
 void DravoMirel::evCancelCheck(const mirel::Event &)
 {
-    SaleAnswer<mirel::CancelCheckResultRequest> answer(api, &DravoMirelApi::cancelCheckResult);
-    mirel::CancelCheckResultRequest &request = answer.request;
-    answer.run([&] {
+    mirel::CancelCheckResultRequest request;
+    runSaleEvent([&] {
         const QSharedPointer<DocumentLogic> logic = MockFactory<DocumentLogic>::creator();
         ContextManager *contexts = Singleton<ContextManager>::getInstance();
 
@@ -171,21 +164,19 @@ void DravoMirel::evCancelCheck(const mirel::Event &)
         } else {
             request.set_result(mirel::CANCELED);
         }
-        answer.send();
-    });
+    }, false, resultAnswer(request, &DravoMirelApi::cancelCheckResult));
 }
 
 void DravoMirel::evSetCustomerAddress(const mirel::Event &event)
 {
     mirel::EvSetCustomerAddress address;
     event.body().UnpackTo(&address);
-    SaleAnswer<mirel::SetCustomerAddressResultRequest> answer(api, &DravoMirelApi::setCustomerAddressResult);
-    answer.run([&] {
+    mirel::SetCustomerAddressResultRequest request;
+    runSaleEvent([&] {
         control::Action action(kCustomerAddress);
         action.insert(QStringLiteral("customerAddress"), QString::fromStdString(address.address()));
-        answer.request.set_result(exec(action) ? mirel::OK : mirel::CANCELED);
-        answer.send();
-    });
+        request.set_result(exec(action) ? mirel::OK : mirel::CANCELED);
+    }, false, resultAnswer(request, &DravoMirelApi::setCustomerAddressResult));
 }
 
 void DravoMirel::inputCustomerAddress()

@@ -54,10 +54,31 @@ QString text(const std::string &utf8)
     return QString::fromStdString(utf8);
 }
 
+// How a sale event answers a failure that its handler did not expect.
+DravoMirel::EvResult failureOf(const std::exception_ptr &failure)
+{
+    DravoMirel::EvResult result;
+    result.result = mirel::ERROR;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const InactivityTimeout &) {
+        result.result = mirel::CANCELED;
+    } catch (const DocumentException &e) {
+        result.error = e.tr().ui().toUtf8();
+        result.forCustomer = e.isForCustomer();
+    } catch (const BasicException &e) {
+        result.error = e.tr().ui().toUtf8();
+    } catch (const std::exception &e) {
+        result.error = e.what();
+    } catch (...) {
+    }
+    return result;
+}
+
 } // namespace
 
 void DravoMirel::runSaleEvent(const std::function<void()> &work, bool mirror,
-                              const std::function<void(bool failed)> &answer)
+                              const std::function<void(const EvResult *failure)> &answer)
 {
     try {
         work();
@@ -66,10 +87,11 @@ void DravoMirel::runSaleEvent(const std::function<void()> &work, bool mirror,
     } catch (...) {
         // The front-end waits for the answer without a deadline: it gets one
         // before the failure goes on to the application's guard.
-        answer(true);
+        const EvResult failure = failureOf(std::current_exception());
+        answer(&failure);
         throw;
     }
-    answer(false);
+    answer(nullptr);
 }
 
 void DravoMirel::evAddItem(const mirel::Event &event)
@@ -105,11 +127,7 @@ void DravoMirel::evAddItem(const mirel::Event &event)
             }
         },
         true,
-        [&](bool failed) {
-            if (failed)
-                request.set_result(mirel::ERROR);
-            api->addItemResult(request);
-        });
+        resultAnswer(request, &DravoMirelApi::addItemResult));
 }
 
 void DravoMirel::addItem(const mirel::EvAddItem &item)
@@ -244,9 +262,11 @@ void DravoMirel::evGetProduct(const mirel::Event &event)
             }
         },
         false,
-        [&](bool failed) {
-            if (failed)
+        [&](const EvResult *failure) {
+            if (failure) {
                 request.set_result(false);
+                request.set_error(failure->error.toStdString());
+            }
             api->getProductResult(request);
         });
 }
@@ -266,7 +286,7 @@ void DravoMirel::evSearchImage(const mirel::Event &event)
                 request.mutable_image()->set_data(picture.toStdString());
             }
         },
-        false, [&](bool) { api->searchImage(request); });
+        false, [&](const EvResult *) { api->searchImage(request); });
 }
 
 void DravoMirel::evRemoveItem(const mirel::Event &) { notSupportedYet("evRemoveItem"); }
@@ -277,13 +297,5 @@ void DravoMirel::evReturn(const mirel::Event &) { notSupportedYet("evReturn"); }
 void DravoMirel::evReturnSelect(const mirel::Event &) { notSupportedYet("evReturnSelect"); }
 void DravoMirel::evReturnSelected(const mirel::Event &) { notSupportedYet("evReturnSelected"); }
 
-void DravoMirel::weightRequired(const QSharedPointer<TGoodsItem> &) { notSupportedYet("weightRequired"); }
 void DravoMirel::selectPrice() { notSupportedYet("selectPrice"); }
 void DravoMirel::verifyCards() { notSupportedYet("verifyCards"); }
-void DravoMirel::askForTara(int, bool, const QSharedPointer<TGoodsItem> &) { notSupportedYet("askForTara"); }
-core::BasicDialog::Result DravoMirel::scanDataMatrix(const QSharedPointer<TGoodsItem> &) const
-{
-    notSupportedYet("scanDataMatrix");
-    return core::BasicDialog::Result();
-}
-void DravoMirel::requestScanDiscount(const Tmc &) {}

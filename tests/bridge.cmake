@@ -4,7 +4,7 @@ dravo_add_test(launcher_application_test
 set_target_properties(launcher_application_test PROPERTIES AUTORCC_OPTIONS "--format-version;2")
 
 dravo_add_test(bridge_test
-    SOURCES bridge_core_test.cpp bridge_dispatch_test.cpp prompt_dispatch_test.cpp
+    SOURCES bridge_core_test.cpp bridge_dispatch_test.cpp prompt_dispatch_test.cpp prompt_input_test.cpp
     LIBS BridgeFixture TestMain)
 
 dravo_add_test(launcher_process_test

@@ -144,19 +144,22 @@ TEST_F(BridgeDispatchTest, QuantityEventChoosesThePromptByTheGoodsOptions)
     reply.set_result(true);
     reply.set_quantity(1);
     sandbox.frontEnd.setReply("getItemQuantity", reply);
+    mirel::GetItemWeightReply weight;
+    weight.set_result(true);
+    weight.set_quantity(500);
+    sandbox.frontEnd.setReply("getItemWeight", weight);
     struct Case
     {
         const char *name;
         int options;
         bool hasCard;
-        bool asksQuantity;
-        const char *logged; // a prompt that is not built yet logs its name
+        const char *asked; // the prompt's call, or nullptr
     } cases[] = {
-        {"quantity", 32, true, true, nullptr},
-        {"both options: quantity wins", 32 | 64, true, true, nullptr},
-        {"weight", 64, true, false, "Обработчик weightRequired"},
-        {"neither", 0, true, false, nullptr},
-        {"no goods card", 32, false, false, nullptr},
+        {"quantity", 32, true, "getItemQuantity"},
+        {"both options: quantity wins", 32 | 64, true, "getItemQuantity"},
+        {"weight", 64, true, "getItemWeight"},
+        {"neither", 0, true, nullptr},
+        {"no goods card", 32, false, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,10 +173,8 @@ TEST_F(BridgeDispatchTest, QuantityEventChoosesThePromptByTheGoodsOptions)
             position->setTmc(tmc);
         }
         bridge.handleEvent(Event(29, {{"position", QVariant::fromValue(position)}}));
-        EXPECT_EQ(sandbox.frontEnd.calls("getItemQuantity").size(), c.asksQuantity ? 1u : 0u);
-        EXPECT_EQ(sandbox.log.count(QString::fromUtf8("Обработчик")), c.logged ? 1 : 0);
-        if (c.logged)
-            EXPECT_EQ(sandbox.log.count(QString::fromUtf8(c.logged)), 1);
+        EXPECT_EQ(sandbox.methods(), c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
+        EXPECT_EQ(sandbox.log.count(QString::fromUtf8("Обработчик")), 0);
     }
 }
 

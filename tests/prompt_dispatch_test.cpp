@@ -49,6 +49,11 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
     } cases[] = {
         {77, "message", false},
         {78, "choice", false},
+        {80, "textInput", false},
+        {81, "input", false},
+        {82, "input", false},
+        {83, "input", false},
+        {84, "input", false},
         {97, "textInput", false},
         {133, "multiChoice", false},
         {180, "cancelCall", false},
@@ -63,8 +68,7 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
         {79, nullptr, true}, // not a dialog the front-end knows
         {0, nullptr, true},
         // Dialogs whose handlers this build does not have yet.
-        {80, nullptr, true}, {81, nullptr, true}, {83, nullptr, true}, {85, nullptr, true},
-        {86, nullptr, true}, {87, nullptr, true}, {112, nullptr, true},
+        {85, nullptr, true}, {86, nullptr, true}, {87, nullptr, true}, {112, nullptr, true},
         {134, nullptr, true}, {143, nullptr, true}, {201, nullptr, true},
     };
     for (const Case &c : cases) {

@@ -3,3 +3,9 @@
 dravo_add_test(sale_test
     SOURCES sale_additem_test.cpp sale_quantity_test.cpp sale_product_test.cpp
     LIBS BridgeFixture TestMain)
+
+dravo_add_test(sale_process_test
+    SOURCES sale_process_test.cpp
+    LIBS TestFrontEnd TestSupport TestMain)
+target_compile_definitions(sale_process_test PRIVATE BRIDGE_LAUNCHER="$<TARGET_FILE:bridge-launcher>")
+add_dependencies(sale_process_test bridge-launcher)

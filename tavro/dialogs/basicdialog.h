@@ -14,6 +14,16 @@ enum Type : int { UNSPECIFIED = 0, TEXT = 1, BINARY = 2 };
 using DataType = int;
 } // namespace EInput
 
+namespace EScanResult {
+// How a barcode or marking-code scan ended.
+enum Value : int {
+    NONE = 0,         // no code: the scan was cancelled
+    ACCEPTED = 1,     // a code that passed the scan's checks
+    WITHOUT_MARK = 2, // the customer went on without a marking code
+    REJECTED = 3,     // a code that failed the scan's checks
+};
+} // namespace EScanResult
+
 namespace core {
 
 class BasicDialog
@@ -37,8 +47,9 @@ public:
         void setSource(EInput::Source source) { m_source = source; }
         QString getRawData() const { return m_rawData; }
         void setRawData(const QString &raw) { m_rawData = raw; }
-        // The scanned text of a barcode scan.
-        QString getScanResult() const { return m_data.toString(); }
+        // How a scan ended (EScanResult); NONE for other dialogs.
+        int getScanResult() const { return m_scanResult; }
+        void setScanResult(int result) { m_scanResult = result; }
 
         // No answer (an invalid "data") or one marked as cancelled.
         bool canceled() const { return m_canceled || !m_data.isValid(); }
@@ -59,6 +70,7 @@ public:
         bool m_canceled = false;
         bool m_dispatchEvent = false;
         tr::Tr m_dispatchedText;
+        int m_scanResult = EScanResult::NONE;
     };
 };
 

@@ -3,6 +3,7 @@
 #include "activitynotifier.h"
 #include "choiceparams.h"
 #include "finally.h"
+#include "markingcode.h"
 #include "singleton.h"
 
 #include <QEventLoop>
@@ -21,6 +22,20 @@ struct Pending
 
 int g_lastDialogId = 0;
 QList<Pending *> g_pending; // innermost last
+
+[[maybe_unused]] const int kParamsMetaTypes = (qRegisterMetaType<ScanBarcodeParams>("ScanBarcodeParams"),
+                              qRegisterMetaType<InputTextParams>("InputTextParams"));
+
+bool passesChecks(const ScanBarcodeParams &params, const QString &code)
+{
+    bool matches = params.checkPatterns.isEmpty();
+    for (const QRegularExpression &pattern : params.checkPatterns)
+        matches = matches || pattern.match(code).hasMatch();
+    if (!matches)
+        return false;
+    const QString barcode = params.texts.value(QStringLiteral("barcode"));
+    return !params.mark || barcode.isEmpty() || MarkingCode::parse(code).gtin() == barcode;
+}
 
 } // namespace
 
@@ -44,11 +59,6 @@ bool Dialog::showChoice(const tr::Tr &question, bool customer)
     return !result.canceled() && result.getData().toBool();
 }
 
-core::BasicDialog::Result Dialog::inputText(const InputTextParams &params)
-{
-    return exec(80, {{QStringLiteral("params"), QVariant::fromValue(params)}});
-}
-
 core::BasicDialog::Result Dialog::exec(int code, const QVariantMap &arguments)
 {
     Pending pending;
@@ -70,6 +80,26 @@ core::BasicDialog::Result Dialog::exec(int code, const QVariantMap &arguments)
         pending.loop = nullptr;
     }
     return pending.result;
+}
+
+core::BasicDialog::Result Dialog::scanBarcode(const ScanBarcodeParams &params)
+{
+    core::BasicDialog::Result result = exec(81, {{QStringLiteral("params"), QVariant::fromValue(params)}});
+    const QString code = result.getData().toString();
+    if (result.canceled())
+        result.setScanResult(EScanResult::NONE);
+    else if (params.continueWithoutMark && code == QLatin1String("withoutMark"))
+        result.setScanResult(EScanResult::WITHOUT_MARK);
+    else if (passesChecks(params, code))
+        result.setScanResult(EScanResult::ACCEPTED);
+    else
+        result.setScanResult(EScanResult::REJECTED);
+    return result;
+}
+
+core::BasicDialog::Result Dialog::inputText(const InputTextParams &params)
+{
+    return exec(80, {{QStringLiteral("params"), QVariant::fromValue(params)}});
 }
 
 void Dialog::showShiftWarning(const tr::Tr &text, int type, int timeout)

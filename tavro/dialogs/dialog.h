@@ -2,6 +2,7 @@
 
 #include "basicdialog.h"
 #include "inputtextparams.h"
+#include "scanbarcodeparams.h"
 #include "tr.h"
 
 #include <QVariantMap>
@@ -31,7 +32,15 @@ public:
     // A question with OK and Cancel (event 78); true for OK.
     virtual bool showChoice(const tr::Tr &question, bool customer);
 
-    // A text entry (event 80, argument "params"); its answer.
+    // A barcode or marking-code scan (event 81). The result carries the
+    // scanned code as "data" and how the scan ended as its scan result: a
+    // code is ACCEPTED when it matches one of the check patterns (any code
+    // when there are none) and, for a marking code whose parameters name a
+    // "barcode", carries that GTIN; the literal "withoutMark" when going on
+    // without a mark is allowed is WITHOUT_MARK; no data is NONE (cancelled).
+    virtual core::BasicDialog::Result scanBarcode(const ScanBarcodeParams &params);
+    // A text entry (event 80); the result's "data" is the text entered,
+    // invalid when the entry was cancelled.
     virtual core::BasicDialog::Result inputText(const InputTextParams &params);
 
     // The warning that a shift ends or is over (event 77 for the operator,

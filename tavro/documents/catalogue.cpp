@@ -1,7 +1,9 @@
 #include "catalogue.h"
 
 #include "basicexception.h"
+#include "discountcodes.h"
 #include "hostcatalogue.h"
+#include "markingcode.h"
 #include "singleton.h"
 
 #include <algorithm>
@@ -13,6 +15,18 @@ BcodeParser::BcodeParser()
 
 QString BcodeParser::parse(const QString &text, ModifiersContainer *modifiers) const
 {
+    // A discount code is no goods: it becomes the container's extended option.
+    if (modifiers && DiscountCodes::find(text)) {
+        modifiers->setExtendedOption(text);
+        return text;
+    }
+    // A marking code scanned for the goods brings its mark along.
+    const MarkingCode mark = MarkingCode::parse(text);
+    if (mark.isValid()) {
+        if (modifiers)
+            modifiers->setMarkingCode(text);
+        return mark.barcode();
+    }
     const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
     for (const WeightFormat &format : m_weightFormats) {
         const int length = format.prefix.size() + format.codeLength + format.weightLength + 1; // and a check digit

@@ -16,7 +16,10 @@
  * Turns a scanned or typed text into a goods code. A weight barcode (a
  * configured prefix, the goods code and the weight in grams) gives the goods
  * code and leaves the weight in the container as a quantity in kilograms
- * from the barcode. Any other text is its own goods code. Reached through
+ * from the barcode. A marking code gives the barcode of its GTIN and
+ * leaves itself in the container as the marking code. A
+ * discount code (see DiscountCodes) is left in the container as its
+ * extended option. Any other text is its own goods code. Reached through
  * Singleton<BcodeParser>.
  */
 class BcodeParser

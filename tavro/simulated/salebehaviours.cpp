@@ -6,6 +6,7 @@
 #include "basicexception.h"
 #include "catalogue.h"
 #include "couponlogic.h"
+#include "dialog.h"
 #include "finally.h"
 #include "hostcatalogue.h"
 #include "mockfactory.h"
@@ -27,6 +28,8 @@ enum ActionType : int {
     ADD_COUPON = 37,
     ADD_BY_INPUT = 163,
 };
+
+constexpr int kMarkedGoods = 7;
 
 enum EventCode : int {
     POSITION_ADDED = 18,
@@ -122,6 +125,35 @@ QSharedPointer<TGoodsItem> newPosition(const QSharedPointer<Tmc> &tmc, const QSt
     return item;
 }
 
+// Marked goods sold by the piece: the core asks their marking code itself
+// (weighed ones get it asked by whoever gives the weight). False when the
+// add may not go on.
+bool scanMark(const QSharedPointer<TGoodsItem> &item)
+{
+    ModifiersContainer *mods = modifiers();
+    if (mods->isSetMarkedGoodsDataMatrix())
+        return true;
+    ScanBarcodeParams params;
+    params.title = tr::Tr(QStringLiteral("markingCodeScanTitle"), QStringLiteral("Сканирование кода маркировки"));
+    params.text = tr::Tr(QStringLiteral("markingCodeScanMessage"), QStringLiteral("Отсканируйте код маркировки%1"))
+                      .arg(QStringLiteral("\n'%1'").arg(item->getTruncatedName()));
+    params.pictureFile = QStringLiteral(":/tobaccoDataMatrix.png");
+    params.mark = true;
+    params.texts.insert(QStringLiteral("barcode"), item->getBcode().rightJustified(14, QLatin1Char('0')));
+    const core::BasicDialog::Result result = MockFactory<Dialog>::creator()->scanBarcode(params);
+    switch (result.getScanResult()) {
+    case EScanResult::ACCEPTED:
+        mods->setMarkingCode(result.getRawData().isEmpty() ? result.getData().toString() : result.getRawData());
+        return true;
+    case EScanResult::REJECTED:
+        raiseError(DOCUMENT_ERROR, tr::Tr(QStringLiteral("markingCodeNotForGoods"),
+                                          QStringLiteral("Код маркировки не подходит к товару")));
+        return false;
+    default:
+        throw CanceledByUser(tr::Tr(QStringLiteral("canceledByUser"), QStringLiteral("Отменено пользователем")));
+    }
+}
+
 bool isAllowedQuantity(double quantity)
 {
     return quantity > 0 && quantity >= ModifiersLogic::minQuantity() && quantity <= ModifiersLogic::maxQuantity();
@@ -153,6 +185,8 @@ bool addGoods(const control::Action &action)
     }
 
     const QSharedPointer<TGoodsItem> item = newPosition(tmc, input);
+    if (tmc->getType() == kMarkedGoods && !tmc->isSetQuantityOption(ETmcQuantityOptions::WEIGHT) && !scanMark(item))
+        return false;
     if (tmc->isSetQuantityOption(ETmcQuantityOptions::MANUAL_QUANTITY)
         || tmc->isSetQuantityOption(ETmcQuantityOptions::WEIGHT)) {
         raise(QUANTITY_REQUIRED, {{QStringLiteral("position"), QVariant::fromValue(item)}});

@@ -32,12 +32,17 @@ namespace {
 
 constexpr int kStepTimeoutMs = 20000;
 constexpr char kAttendantCard[] = "2000000000017";
+constexpr char kPieceGoods[] = "4600000000011";
+constexpr char kAskedGoods[] = "4600000000035";
+constexpr int kAskedQuantity = 6;
 
-QString json(const google::protobuf::Message &message)
+// everyField: also the fields left at their defaults (an answer's OK).
+QString json(const google::protobuf::Message &message, bool everyField = false)
 {
     std::string text;
     google::protobuf::util::JsonPrintOptions options;
     options.preserve_proto_field_names = true;
+    options.always_print_primitive_fields = everyField;
     (void)google::protobuf::util::MessageToJsonString(message, &text, options);
     return QString::fromStdString(text);
 }
@@ -132,8 +137,18 @@ void Simulator::printNewCalls()
             printReceipt(call.as<mirel::Check>());
             continue;
         }
+        if (call.method == "getItemQuantity") {
+            // The picture goes as base64 text: show its size, not the text.
+            mirel::GetItemQuantityRequest request = call.as<mirel::GetItemQuantityRequest>();
+            const size_t picture = request.image().data().size();
+            request.mutable_image()->clear_data();
+            print(QStringLiteral("   bridge → front-end: getItemQuantity %1, with a picture of %2 base64 characters")
+                      .arg(json(request))
+                      .arg(picture));
+            continue;
+        }
         print(QStringLiteral("   bridge → front-end: %1 %2")
-                  .arg(QString::fromStdString(call.method), json(*call.request)));
+                  .arg(QString::fromStdString(call.method), json(*call.request, call.method == "addItemResult")));
     }
 }
 
@@ -169,6 +184,31 @@ bool Simulator::prepareHost()
                                             "item2=Служебные операции|COMMAND_MENU|id=2\n")
                                  .arg(QString::fromLatin1(kAttendantCard))
                                  .toUtf8());
+
+    // What the checkout sells: goods scanned as they are, goods whose
+    // quantity the customer is asked for, with their picture, and goods
+    // that are weighed.
+    m_launcher.writeHostFile(QStringLiteral("/bellmora/cash/conf/pintel.ini.d/30-goods.ini"),
+                             QStringLiteral("[Tavro.goods.1001]\n"
+                                            "name=Сок яблочный 1 л\n"
+                                            "barcodes=%1\n"
+                                            "price=119.90\n"
+                                            "[Tavro.goods.1002]\n"
+                                            "name=Яйца куриные С1\n"
+                                            "barcodes=%2\n"
+                                            "price=12.30\n"
+                                            "askQuantity=true\n"
+                                            "picture=eggs.png\n"
+                                            "[Tavro.goods.42]\n"
+                                            "name=Яблоки Гала\n"
+                                            "barcodes=2000000000428\n"
+                                            "price=149.00\n"
+                                            "unit=кг\n"
+                                            "weighed=true\n")
+                                 .arg(QString::fromLatin1(kPieceGoods), QString::fromLatin1(kAskedGoods))
+                                 .toUtf8());
+    m_launcher.writeHostFile(QStringLiteral("/bellmora/cash/data/pictures/eggs.png"),
+                             QByteArray("\x89PNG\r\n\x1a\n(a picture of eggs)"));
 
     // The receipt that a run killed in the middle of a sale left open.
     SaleDocument document;
@@ -245,6 +285,34 @@ int Simulator::run()
     ok = ok && step(QStringLiteral("A command from the menu: the core answers with a message, "
                                    "which the front-end acknowledges"),
                     &report, "actionResult");
+
+    mirel::EvAddItem piece;
+    piece.set_input(kPieceGoods);
+    piece.set_source(mirel::SCANNER);
+    ok = ok && step(QStringLiteral("The customer scans goods: they join the restored receipt"), &piece,
+                    "addItemResult");
+
+    mirel::GetItemQuantityReply quantity;
+    quantity.set_result(true);
+    quantity.set_quantity(kAskedQuantity);
+    m_frontEnd.setReply("getItemQuantity", quantity);
+    mirel::EvAddItem asked = piece;
+    asked.set_input(kAskedGoods);
+    ok = ok && step(QStringLiteral("Goods sold by the piece ask how many: the front-end answers %1")
+                        .arg(kAskedQuantity),
+                    &asked, "addItemResult");
+
+    // The customer's scale weighs what is put on it: 0.850 kg.
+    mirel::GetItemWeightReply weight;
+    weight.set_result(true);
+    weight.set_quantity(850);
+    m_frontEnd.setReply("getItemWeight", weight);
+    mirel::EvAddItem apples;
+    apples.set_input("2000000000428");
+    apples.set_source(mirel::SCANNER);
+    ok = ok && step(QStringLiteral("The customer scans weighed goods: the bridge asks the weight, "
+                                   "the receipt gets 0.850 kg"),
+                    &apples, "addItemResult");
 
     mirel::EvShutdown shutdown;
     ok = ok && step(QStringLiteral("Shutdown"), &shutdown, "shutdownComplete");

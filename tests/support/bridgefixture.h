@@ -48,6 +48,7 @@ public:
     using DravoMirel::posInputSource;
     using DravoMirel::posInputType;
     using DravoMirel::evAddItem;
+    using DravoMirel::requestScanDiscount;
 
     explicit TestBridge(bool countUpdates) : m_countUpdates(countUpdates) {}
 

@@ -5,6 +5,8 @@
 #include <catalogue.h>
 #include <hostcatalogue.h>
 #include <activitynotifier.h>
+#include <bruttologic.h>
+#include <extendedoptionslogic.h>
 #include <config.h>
 #include <dbqueuenotifier.h>
 #include <errornotifier.h>
@@ -107,6 +109,8 @@ void CoreSandbox::resetCore()
     CouponLogic::setAllowCouponsInEmptyCheck(false);
     Config::clearAdditionalPaths();
     MockFactory<Dialog>::reset();
+    MockFactory<BruttoLogic>::reset();
+    MockFactory<ExtendedOptionsLogic>::reset();
     tr::Tr::clearTranslations();
 }
 

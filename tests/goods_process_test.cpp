@@ -1,0 +1,289 @@
+// bridge-launcher as a whole process selling weighed, marked, tare and
+// discount goods to the test front-end.
+#include "launcherprocess.h"
+#include "testfrontend.h"
+#include "wait.h"
+
+#include "check.pb.h"
+#include "dialogs.pb.h"
+#include "events.pb.h"
+#include "misc.pb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::TestFrontEnd;
+
+const grpc::Status kUnavailable(grpc::StatusCode::UNAVAILABLE, "front-end down");
+// Marking codes of the marked goods 4600000000017 and 4600000000024.
+const char kPieceMark[] = "0104600000000017215Xk!qz\x1d" "91EE06\x1d" "92abcd";
+const char kWeighedMark[] = "0104600000000024217Yp#rs\x1d" "91EE06\x1d" "92efgh";
+
+const char kShop[] = R"ini(
+[DravoMirel]
+taraCatalog = 900
+requestDiscountCatalogId = 700
+
+[Tavro.weightBarcodes]
+prefixes = 21
+
+; weighed goods
+[Tavro.goods.42]
+name = Яблоки
+barcodes = 2000000000428
+price = 89.90
+unit = кг
+weighed = true
+
+; weighed goods whose tare is chosen
+[Tavro.goods.43]
+name = Огурцы
+barcodes = 2000000000435
+price = 100
+unit = кг
+weighed = true
+taraMode = 1
+
+; a tare of the tare catalogue
+[Tavro.goods.901]
+name = Лоток
+barcodes = 2900000000016
+taraCapacity = 0.2
+catalogues = 900
+
+; marked goods sold by the piece
+[Tavro.goods.50]
+name = Сигареты
+barcodes = 4600000000017
+price = 150
+type = 7
+
+; weighed marked goods
+[Tavro.goods.51]
+name = Сыр
+barcodes = 4600000000024
+price = 500
+unit = кг
+weighed = true
+type = 7
+
+; goods of the discount catalogue
+[Tavro.goods.60]
+name = Шоколад
+barcodes = 4600000000031
+price = 200
+catalogues = 700
+
+[Tavro.discount.DISC15]
+id = 15
+name = Скидка 15%
+percent = 15
+)ini";
+
+class GoodsProcessTest : public ::testing::Test
+{
+protected:
+    TestFrontEnd frontEnd;
+    testsupport::LauncherProcess launcher{frontEnd};
+
+    void start(const QByteArray &extra = QByteArray())
+    {
+        ASSERT_TRUE(launcher.writeHostFile("/bellmora/cash/conf/pintel.ini.d/shop.ini", QByteArray(kShop) + extra));
+        ASSERT_TRUE(launcher.start(QStringLiteral(BRIDGE_LAUNCHER)));
+        ASSERT_TRUE(frontEnd.waitStreams(1, 20000));
+        frontEnd.pushEvent(mirel::EvInit());
+        ASSERT_TRUE(frontEnd.waitCalls("initComplete", 1, 20000));
+    }
+
+    // Scans `code` and waits for its one answer.
+    mirel::AddItemResultRequest add(const char *code)
+    {
+        const size_t before = frontEnd.calls("addItemResult").size();
+        mirel::EvAddItem item;
+        item.set_input(code);
+        item.set_source(mirel::SCANNER);
+        frontEnd.pushEvent(item);
+        if (!frontEnd.waitCalls("addItemResult", int(before) + 1, 20000))
+            return {};
+        return frontEnd.calls("addItemResult").back().as<mirel::AddItemResultRequest>();
+    }
+
+    mirel::Check receipt() const
+    {
+        const auto checks = frontEnd.calls("updateCheck");
+        return checks.empty() ? mirel::Check() : checks.back().as<mirel::Check>();
+    }
+
+    int count(const std::string &method) const { return int(frontEnd.calls(method).size()); }
+
+    void replyWeight(int thousandths)
+    {
+        mirel::GetItemWeightReply reply;
+        reply.set_result(true);
+        reply.set_quantity(thousandths);
+        frontEnd.setReply("getItemWeight", reply);
+    }
+
+    void replyScan(bool result, const std::string &code)
+    {
+        mirel::InputReply reply;
+        reply.set_result(result);
+        reply.set_input(code);
+        reply.set_rawdata(code);
+        reply.set_source(mirel::SCANNER);
+        frontEnd.setReply("input", reply);
+    }
+};
+
+TEST_F(GoodsProcessTest, WeighedGoodsTakeTheFrontEndsWeight)
+{
+    start("[Misc]\nignoreRequireQuantityScales = true\n");
+    replyWeight(1234);
+    EXPECT_EQ(add("2000000000428").result(), mirel::OK);
+    ASSERT_EQ(count("getItemWeight"), 1);
+    const auto request = frontEnd.calls("getItemWeight").front().as<mirel::GetItemWeightRequest>();
+    EXPECT_EQ(request.name(), "Яблоки");
+    EXPECT_EQ(request.barcode(), "2000000000428");
+    EXPECT_EQ(request.price(), 8990);
+    ASSERT_EQ(receipt().positions_size(), 1);
+    EXPECT_EQ(receipt().positions(0).weight(), 1234);
+    EXPECT_TRUE(receipt().positions(0).weightfromscale());
+    EXPECT_EQ(receipt().positions(0).sum(), 11094);
+
+    // A label from the scale carries the weight: nothing is asked.
+    EXPECT_EQ(add("2100042005005").result(), mirel::OK);
+    EXPECT_EQ(count("getItemWeight"), 1);
+    ASSERT_EQ(receipt().positions_size(), 2);
+    EXPECT_EQ(receipt().positions(1).weight(), 500);
+    EXPECT_FALSE(receipt().positions(1).weightfromscale());
+}
+
+TEST_F(GoodsProcessTest, MarkedGoodsAskTheirMarkFirst)
+{
+    start();
+    // Sold by the piece: the core asks the mark.
+    replyScan(true, kPieceMark);
+    EXPECT_EQ(add("4600000000017").result(), mirel::OK);
+    ASSERT_EQ(count("input"), 1);
+    auto scan = frontEnd.calls("input").back().as<mirel::InputRequest>();
+    EXPECT_EQ(scan.type(), mirel::InputRequest::MARK);
+    EXPECT_EQ(scan.image().type(), mirel::Image::BASE64); // the launcher's picture
+    EXPECT_FALSE(scan.image().data().empty());
+    EXPECT_EQ(receipt().positions_size(), 1);
+
+    // Weighed: the mark, then the weight.
+    replyScan(true, kWeighedMark);
+    replyWeight(250);
+    frontEnd.clearCalls();
+    EXPECT_EQ(add("4600000000024").result(), mirel::OK);
+    std::vector<std::string> prompts;
+    for (const auto &call : frontEnd.calls()) {
+        if (call.method == "input" || call.method == "getItemWeight")
+            prompts.push_back(call.method);
+    }
+    EXPECT_EQ(prompts, (std::vector<std::string>{"input", "getItemWeight"}));
+    scan = frontEnd.calls("input").back().as<mirel::InputRequest>();
+    EXPECT_EQ(scan.type(), mirel::InputRequest::MARK);
+    EXPECT_EQ(scan.text(), "Отсканируйте код маркировки\n'Сыр'");
+    EXPECT_FALSE(scan.image().data().empty());
+    ASSERT_EQ(receipt().positions_size(), 2);
+    EXPECT_EQ(receipt().positions(1).weight(), 250);
+
+    // A declined mark cancels the add; no weight is asked.
+    replyScan(false, "");
+    frontEnd.clearCalls();
+    const auto declined = add("4600000000024");
+    EXPECT_EQ(declined.result(), mirel::ERROR);
+    EXPECT_EQ(declined.error(), "Отменено пользователем");
+    EXPECT_EQ(count("input"), 1);
+    EXPECT_EQ(count("getItemWeight"), 0);
+    EXPECT_EQ(receipt().positions_size(), 2);
+}
+
+TEST_F(GoodsProcessTest, TareIsChosenAfterTheAdd)
+{
+    start();
+    replyWeight(1000);
+    mirel::MultiChoiceReply choice;
+    choice.set_result(0);
+    frontEnd.setReply("multiChoice", choice);
+    EXPECT_EQ(add("2000000000435").result(), mirel::OK);
+    ASSERT_TRUE(frontEnd.waitCalls("multiChoice", 1, 20000));
+    const auto request = frontEnd.calls("multiChoice").front().as<mirel::MultiChoiceRequest>();
+    ASSERT_EQ(request.buttons_size(), 2);
+    EXPECT_EQ(request.buttons(0), "Лоток (0.200 кг)");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return receipt().positions_size() == 1
+                                                    && receipt().positions(0).weight() == 800; }, 20000));
+    EXPECT_EQ(receipt().positions(0).sum(), 8000);
+    EXPECT_EQ(receipt().total(), 8000);
+}
+
+TEST_F(GoodsProcessTest, DiscountCatalogueGoodsAskADiscountCode)
+{
+    start();
+    replyScan(true, "DISC15");
+    EXPECT_EQ(add("4600000000031").result(), mirel::OK);
+    ASSERT_EQ(count("input"), 1);
+    const auto scan = frontEnd.calls("input").front().as<mirel::InputRequest>();
+    EXPECT_EQ(scan.type(), mirel::InputRequest::BARCODE);
+    EXPECT_EQ(scan.cancelbutton(), "Нет скидки");
+    ASSERT_EQ(receipt().discounts_size(), 1);
+    EXPECT_EQ(receipt().discounts(0).name(), "Скидка 15%");
+    EXPECT_EQ(receipt().positions(0).discount(), 3000);
+    EXPECT_EQ(receipt().total(), 17000);
+
+    // "Нет скидки": the goods come without one.
+    replyScan(false, "");
+    EXPECT_EQ(add("4600000000031").result(), mirel::OK);
+    EXPECT_EQ(count("input"), 2);
+    ASSERT_EQ(receipt().positions_size(), 2);
+    EXPECT_EQ(receipt().positions(1).discount(), 0);
+    EXPECT_EQ(receipt().discounts_size(), 1);
+    EXPECT_EQ(receipt().total(), 37000);
+}
+
+// Every dialog call fails: each prompt ends after one call, and each add
+// gets its one answer.
+TEST_F(GoodsProcessTest, FrontEndDownEndsEveryPrompt)
+{
+    start("[DravoMirel]\naddTaraPosition = true\n");
+    for (const char *method : {"getItemWeight", "input", "textInput", "multiChoice", "choice", "message"})
+        frontEnd.setStatus(method, kUnavailable);
+    struct Case
+    {
+        const char *name;
+        const char *code;
+        int calls; // dialog calls the add makes
+        mirel::Result result;
+    } cases[] = {
+        {"weighed", "2000000000428", 1, mirel::ERROR},
+        {"marked", "4600000000017", 1, mirel::ERROR},
+        {"weighed and marked", "4600000000024", 1, mirel::ERROR},
+        {"discount", "4600000000031", 1, mirel::OK},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        frontEnd.clearCalls();
+        const auto answer = add(c.code);
+        EXPECT_EQ(answer.result(), c.result);
+        int dialogCalls = 0;
+        for (const auto &call : frontEnd.calls()) {
+            if (call.method == "getItemWeight" || call.method == "input" || call.method == "multiChoice")
+                ++dialogCalls;
+        }
+        EXPECT_EQ(dialogCalls, c.calls);
+        EXPECT_EQ(count("addItemResult"), 1);
+    }
+
+    // The tare choice fails once the weight is given.
+    frontEnd.setStatus("getItemWeight", grpc::Status::OK);
+    replyWeight(1000);
+    frontEnd.clearCalls();
+    EXPECT_EQ(add("2000000000435").result(), mirel::ERROR);
+    EXPECT_EQ(count("getItemWeight"), 1);
+    EXPECT_EQ(count("multiChoice"), 1);
+    EXPECT_EQ(count("addItemResult"), 1);
+}
+
+} // namespace
