@@ -81,7 +81,7 @@ protected:
     {
         frontEnd.pushEvent(mirel::EvShutdown());
         ASSERT_TRUE(launcher.waitExit(kStepTimeoutMs)) << launcher.log().toStdString();
-        EXPECT_EQ(launcher.process().exitCode(), 0);
+        EXPECT_EQ(launcher.process().exitCode(), 0) << launcher.log().toStdString();
         EXPECT_EQ(frontEnd.calls("closeResult").size(), size_t(closes));
     }
 
