@@ -12,8 +12,9 @@
 #include <tr.h>
 
 #include "check.pb.h"
-#include "events.pb.h"
+#include "common.pb.h"
 #include "dialogs.pb.h"
+#include "events.pb.h"
 
 #include <log4qt/logger.h>
 
@@ -46,7 +47,9 @@ struct InputTextParams;
  * printing, shutdown), sale.cpp (the sale events and the
  * prompts while goods are added still to come), itemprompts.cpp (the
  * quantity prompts), goodsprompts.cpp (weight, tare, marking and discount
- * codes), receiptstate.cpp (subtotal, back to forming, cancelling, the
+ * codes), saleedit.cpp (changing and removing receipt items),
+ * salechecks.cpp (price choice and card verification), picklist.cpp (goods
+ * pick lists), receiptstate.cpp (subtotal, back to forming, cancelling, the
  * print question and the customer's address), payment.cpp (payments),
  * closing.cpp (closing the receipt), cashdrawer.cpp (cash balance, cash in
  * and out, whether a receipt may be opened), certificatesale.cpp (gift
@@ -54,7 +57,8 @@ struct InputTextParams;
  * commands), prompts.cpp
  * (dialog dispatch, messages, tables), promptinput.cpp (entries and the
  * access test) and promptpayment.cpp (text views, payment QR code, dialog
- * close, bonus payment, client identification).
+ * close, bonus payment, client identification). Money texts are made by
+ * moneyformat.h.
  */
 class DravoMirel : public BaseActivityListener
 {
@@ -264,10 +268,11 @@ protected:
     std::function<void(const EvResult *failure)> resultAnswer(Request &request,
                                                               void (DravoMirelApi::*send)(const Request &))
     {
-        return [this, &request, send](const EvResult *failure) {
+        DravoMirelApi *client = api;
+        return [client, &request, send](const EvResult *failure) {
             if (failure)
                 failure->copyTo(request);
-            (api->*send)(request);
+            (client->*send)(request);
         };
     }
     // Builds the POS action of an added item and runs it (an unknown item
@@ -284,6 +289,26 @@ protected:
     static double enteredQuantity(qint32 quantity, bool fractional);
     // Whether the core accepts `quantity` (its limits read anew, inclusive).
     static bool isQuantityAllowed(double quantity);
+
+    // Receipt editing and checks (saleedit.cpp, salechecks.cpp).
+    // The outcome of a sale event as its result call carries it.
+    using SaleAnswer = std::function<void(mirel::Result result, const QString &error)>;
+    // A sale event through runSaleEvent() whose failures all become its
+    // answer: `work` gives its outcome to the function it is handed (the
+    // last one given stands; none is ERROR with an empty text); when `work`
+    // throws, a cancelled dialog call answers CANCELED (logged as
+    // `cancelled`) and any other failure ERROR with its text (logged with
+    // `failed`, its "%1" the Russian text). `send` is called once, after
+    // `work`; the work mirrors the receipt itself where it should.
+    void answerOnce(const QString &cancelled, const QString &failed, const SaleAnswer &send,
+                    const std::function<void(const SaleAnswer &answer)> &work);
+    // The text of a failure for the customer (a core failure's text in the
+    // interface language) and for the log (Russian).
+    static QString exceptionText(const std::exception &failure, bool customer);
+    void removeItemResult(mirel::Result result, const QString &error);
+    void changeQuantityResult(mirel::Result result, const QString &error);
+    // Fills a table of the index prices of `goods` (appended rows).
+    void fillPricesTable(const Tmc &goods, mirel::TableRequest &request);
 
     // Receipt mirror and enabled commands (receipt.cpp).
     // The currency that cash is paid in: the one of "DravoMirel:cashCode"

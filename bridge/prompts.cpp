@@ -208,6 +208,5 @@ void DravoMirel::documentChoice(const Event &event) { refuse(event); }
 void DravoMirel::documentView(const Event &event) { refuse(event); }
 void DravoMirel::priceChoice(const Event &event) { refuse(event); }
 void DravoMirel::choiceList(const Event &event) { refuse(event); }
-void DravoMirel::pickList(const Event &event) { refuse(event); }
 void DravoMirel::reportChoice(const Event &event) { refuse(event); }
 void DravoMirel::evUpdateTable(const mirel::Event &) { notSupportedYet("evUpdateTable"); }

@@ -289,13 +289,7 @@ void DravoMirel::evSearchImage(const mirel::Event &event)
         false, [&](const EvResult *) { api->searchImage(request); });
 }
 
-void DravoMirel::evRemoveItem(const mirel::Event &) { notSupportedYet("evRemoveItem"); }
-void DravoMirel::evChangeQuantity(const mirel::Event &) { notSupportedYet("evChangeQuantity"); }
-void DravoMirel::evGetPickList(const mirel::Event &) { notSupportedYet("evGetPickList"); }
-void DravoMirel::evCheckItems(const mirel::Event &) { notSupportedYet("evCheckItems"); }
 void DravoMirel::evReturn(const mirel::Event &) { notSupportedYet("evReturn"); }
 void DravoMirel::evReturnSelect(const mirel::Event &) { notSupportedYet("evReturnSelect"); }
 void DravoMirel::evReturnSelected(const mirel::Event &) { notSupportedYet("evReturnSelected"); }
 
-void DravoMirel::selectPrice() { notSupportedYet("selectPrice"); }
-void DravoMirel::verifyCards() { notSupportedYet("verifyCards"); }

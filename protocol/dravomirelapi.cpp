@@ -12,7 +12,6 @@
 #include <grpc/grpc.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
-#include <grpcpp/support/channel_arguments.h>
 
 #include <openssl/crypto.h>
 
@@ -41,6 +40,20 @@ void releaseThreadTlsState()
     OPENSSL_thread_stop();
 }
 
+// Qt's thread pool hands a task to a thread that is already running under a
+// mutex of its own, which ThreadSanitizer cannot see (Qt is not built for
+// it): everything written before the hand-off would look racy to it inside
+// the task. The two marks state that hand-off; they cost nothing elsewhere.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *address);
+extern "C" void __tsan_release(void *address);
+void markHandOff(const void *token) { __tsan_release(const_cast<void *>(token)); }
+void markTakenOver(const void *token) { __tsan_acquire(const_cast<void *>(token)); }
+#else
+void markHandOff(const void *) {}
+void markTakenOver(const void *) {}
+#endif
+
 // The front-end's root certificate authority, trusted unless the setting
 // "DravoMirel:rootCertificate" names another one.
 const char kBuiltInRootCertificate[] = R"(-----BEGIN CERTIFICATE-----
@@ -62,14 +75,6 @@ bAIgV3corqBs2TW2xS6ZahZ19hbT+zk73JY2ejmTAaLNQiA=
 // nobody.
 const char kNoRootCertificate[] = "no certificate";
 
-// The channel's own pause between connection attempts. gRPC's default grows
-// from one second to two minutes, and while it waits every stream attempt
-// fails at once without touching the network, so a front-end that comes back
-// after a long outage would be found only minutes later. Held at about a
-// second (the stream loop's own pace); far shorter values cut the TLS
-// handshake short.
-const int kReconnectBackoffMs = 1000;
-
 } // namespace
 
 // One dialog call whose RPC runs on a pool thread. Shared by the waiting
@@ -82,7 +87,10 @@ struct DravoMirelApi::PendingCall
     std::unique_ptr<google::protobuf::Message> request; // a copy: the caller's may be gone
     std::unique_ptr<google::protobuf::Message> reply;
     Call call;
-    grpc::ClientContext context;
+    // The call's gRPC state, with its reference to the channel. The worker
+    // drops it once the RPC is over (under m_pendingMutex and `mutex`), so that
+    // nothing of the call outlives the worker's TLS clean-up or the client.
+    std::unique_ptr<grpc::ClientContext> context = std::make_unique<grpc::ClientContext>();
     grpc::Status status; // written by the worker before `finished`
 
     std::mutex mutex;
@@ -118,12 +126,8 @@ DravoMirelApi::DravoMirelApi(QObject *parent)
 
     grpc::SslCredentialsOptions options;
     options.pem_root_certs = certificate.toStdString();
-    grpc::ChannelArguments arguments;
-    arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
-    arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
-    arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, kReconnectBackoffMs);
-    m_stub = mirel::Api::NewStub(
-        grpc::CreateCustomChannel(address.toStdString(), grpc::SslCredentials(options), arguments));
+    m_channel = grpc::CreateChannel(address.toStdString(), grpc::SslCredentials(options));
+    m_stub = mirel::Api::NewStub(m_channel);
 
     QThreadPool *pool = QThreadPool::globalInstance();
     if (pool->maxThreadCount() <= 3)
@@ -134,8 +138,10 @@ DravoMirelApi::~DravoMirelApi()
 {
     stopEvents();
     std::unique_lock<std::mutex> lock(m_pendingMutex);
-    for (const auto &pending : m_pendingCalls)
-        pending->context.TryCancel();
+    for (const auto &pending : m_pendingCalls) {
+        if (pending->context)
+            pending->context->TryCancel();
+    }
     m_pendingDone.wait(lock, [this] { return m_pendingCalls.empty(); });
 }
 
@@ -163,7 +169,11 @@ QString DravoMirelApi::rootCertificate()
 void DravoMirelApi::init(const QStringList &types)
 {
     m_types = types;
-    m_eventsTask = QtConcurrent::run([this] { runEvents(); });
+    markHandOff(this);
+    m_eventsTask = QtConcurrent::run([this] {
+        markTakenOver(this);
+        runEvents();
+    });
 }
 
 void DravoMirelApi::waitReconnect(int attempt)
@@ -187,6 +197,13 @@ void DravoMirelApi::runEvents()
         // context is recorded, so stopEvents() either cancels that context
         // or clears m_running before the next test: no stream opens unseen.
         waitReconnect(attempt);
+        // A channel that failed to connect waits out its own backoff before
+        // it tries again (growing to two minutes), and a stream opened
+        // meanwhile fails at once without touching the network. The stream's
+        // own pace decides when the next real attempt is made; gRPC's own
+        // limit for one attempt (its TLS handshake included) stays as it is.
+        if (attempt > 0)
+            grpc::experimental::ChannelResetConnectionBackoff(m_channel.get());
         grpc::ClientContext context;
         m_activeContext = &context;
         locker.unlock();
@@ -242,7 +259,7 @@ void DravoMirelApi::sync(const QString &name, const google::protobuf::Message &r
     logReply(name, status, &reply, &request);
 }
 
-void DravoMirelApi::async(const QString &name, const google::protobuf::Message &request,
+bool DravoMirelApi::async(const QString &name, const google::protobuf::Message &request,
                           google::protobuf::Message &reply, bool throwOnCancel, const Call &call,
                           Withdrawal *withdrawal)
 {
@@ -277,8 +294,8 @@ void DravoMirelApi::async(const QString &name, const google::protobuf::Message &
             std::lock_guard<std::mutex> locker(pending->mutex);
             pending->loop = nullptr;
             pending->abandoned = !pending->finished;
-            if (pending->abandoned)
-                pending->context.TryCancel();
+            if (pending->abandoned && pending->context)
+                pending->context->TryCancel();
         });
         loop.exec();
     }
@@ -289,9 +306,11 @@ void DravoMirelApi::async(const QString &name, const google::protobuf::Message &
         finished = pending->finished;
     }
     bool cancelled;
+    bool answered = false;
     if (finished) {
         cancelled = pending->status.error_code() == grpc::StatusCode::CANCELLED;
-        if (pending->status.ok())
+        answered = pending->status.ok();
+        if (answered)
             reply.CopyFrom(*pending->reply);
     } else {
         // The application is quitting (it ends every running loop). The
@@ -303,14 +322,18 @@ void DravoMirelApi::async(const QString &name, const google::protobuf::Message &
         m_logger->info(QStringLiteral("Вызов отменен %1").arg(name));
         throw InactivityTimeout(tr::Tr(QStringLiteral("undefined"), QStringLiteral("Вызов отменен")));
     }
+    return answered;
 }
 
 void DravoMirelApi::Withdrawal::withdraw()
 {
     m_withdrawn = true;
     // A context cancelled before its RPC starts cancels the RPC at its start.
-    if (const std::shared_ptr<PendingCall> call = m_call.lock())
-        call->context.TryCancel();
+    if (const std::shared_ptr<PendingCall> call = m_call.lock()) {
+        std::lock_guard<std::mutex> locker(call->mutex);
+        if (call->context)
+            call->context->TryCancel();
+    }
 }
 
 void DravoMirelApi::startWorker(const std::shared_ptr<PendingCall> &pending)
@@ -324,7 +347,11 @@ void DravoMirelApi::startWorker(const std::shared_ptr<PendingCall> &pending)
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         m_pendingCalls.push_back(pending);
     }
-    QThreadPool::globalInstance()->start([this, pending] { runWorker(pending); });
+    markHandOff(pending.get());
+    QThreadPool::globalInstance()->start([this, pending] {
+        markTakenOver(pending.get());
+        runWorker(pending);
+    });
 }
 
 void DravoMirelApi::runWorker(const std::shared_ptr<PendingCall> &pending)
@@ -333,8 +360,17 @@ void DravoMirelApi::runWorker(const std::shared_ptr<PendingCall> &pending)
     { std::lock_guard<std::mutex> order(m_mutex); }
 
     logRequest(pending->name, *pending->request);
-    pending->status = pending->call(&pending->context, *pending->request, pending->reply.get());
+    pending->status = pending->call(pending->context.get(), *pending->request, pending->reply.get());
     logReply(pending->name, pending->status, pending->reply.get(), pending->request.get());
+    {
+        // Before the TLS state goes and before the client may count the call
+        // as done: otherwise the call's state, and with a client already gone
+        // the channel itself, would be freed later on this thread, out of
+        // order with the client's own clean-up.
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        std::lock_guard<std::mutex> locker(pending->mutex);
+        pending->context.reset();
+    }
     releaseThreadTlsState();
     {
         std::lock_guard<std::mutex> locker(pending->mutex);

@@ -111,16 +111,17 @@ public:
     // dialog calls run before it returns (an inner call returns first).
     // OK fills `reply`; CANCELLED throws InactivityTimeout (getPaymentQr and
     // showPaymentQr return instead); any other status leaves `reply` as it was.
+    // Those that return a bool tell whether the front-end answered (OK).
     void message(const mirel::MessageRequest &request);
     void choice(const mirel::ChoiceRequest &request, mirel::ChoiceReply &reply);
     void multiChoice(const mirel::MultiChoiceRequest &request, mirel::MultiChoiceReply &reply);
     void input(const mirel::InputRequest &request, mirel::InputReply &reply);
     void textInput(const mirel::TextInputRequest &request, mirel::TextInputReply &reply);
     void text(const mirel::TextRequest &request, mirel::TextReply &reply);
-    void table(const mirel::TableRequest &request, mirel::TableReply &reply);
+    bool table(const mirel::TableRequest &request, mirel::TableReply &reply);
     void getItemQuantity(const mirel::GetItemQuantityRequest &request, mirel::GetItemQuantityReply &reply);
     void getItemWeight(const mirel::GetItemWeightRequest &request, mirel::GetItemWeightReply &reply);
-    void editCheck();
+    bool editCheck();
     void getPaymentQr(const mirel::GetPaymentQrRequest &request, mirel::GetPaymentQrReply &reply);
     // Its request carries no call id, so the front-end cannot be asked to
     // withdraw it: `withdrawal` lets the caller do that itself.
@@ -160,13 +161,13 @@ private:
     void resultCall(const char *name, const Request &request,
                     grpc::Status (mirel::Api::Stub::*method)(grpc::ClientContext *, const Request &, Reply *));
     template <typename Request, typename Reply>
-    void dialogCall(const char *name, const Request &request, Reply &reply, bool throwOnCancel,
+    bool dialogCall(const char *name, const Request &request, Reply &reply, bool throwOnCancel,
                     grpc::Status (mirel::Api::Stub::*method)(grpc::ClientContext *, const Request &, Reply *),
                     Withdrawal *withdrawal = nullptr);
 
     void sync(const QString &name, const google::protobuf::Message &request,
               google::protobuf::Message &reply, const Call &call);
-    void async(const QString &name, const google::protobuf::Message &request,
+    bool async(const QString &name, const google::protobuf::Message &request,
                google::protobuf::Message &reply, bool throwOnCancel, const Call &call,
                Withdrawal *withdrawal = nullptr);
     void startWorker(const std::shared_ptr<PendingCall> &pending);
@@ -188,6 +189,7 @@ private:
     // Orders the stream's reconnect phase, the start of a dialog call's RPC
     // and the stopping of the stream. Never held while an event loop runs.
     std::mutex m_mutex;
+    std::shared_ptr<grpc::Channel> m_channel;
     std::unique_ptr<mirel::Api::Stub> m_stub;
     bool m_running = true; // guarded by m_mutex
     QFuture<void> m_eventsTask;

@@ -23,11 +23,11 @@ void DravoMirelApi::resultCall(const char *name, const Request &request,
 }
 
 template <typename Request, typename Reply>
-void DravoMirelApi::dialogCall(const char *name, const Request &request, Reply &reply, bool throwOnCancel,
+bool DravoMirelApi::dialogCall(const char *name, const Request &request, Reply &reply, bool throwOnCancel,
                                grpc::Status (Stub::*method)(grpc::ClientContext *, const Request &, Reply *),
                                Withdrawal *withdrawal)
 {
-    async(QString::fromLatin1(name), request, reply, throwOnCancel, bind(method), withdrawal);
+    return async(QString::fromLatin1(name), request, reply, throwOnCancel, bind(method), withdrawal);
 }
 
 void DravoMirelApi::initComplete()
@@ -91,9 +91,9 @@ void DravoMirelApi::text(const mirel::TextRequest &request, mirel::TextReply &re
     dialogCall("text", request, reply, true, &Stub::text);
 }
 
-void DravoMirelApi::table(const mirel::TableRequest &request, mirel::TableReply &reply)
+bool DravoMirelApi::table(const mirel::TableRequest &request, mirel::TableReply &reply)
 {
-    dialogCall("table", request, reply, true, &Stub::table);
+    return dialogCall("table", request, reply, true, &Stub::table);
 }
 
 void DravoMirelApi::updateTableResult(const mirel::UpdateTableRequest &request)
@@ -206,10 +206,10 @@ void DravoMirelApi::checkItemsComplete()
     resultCall("checkItemsComplete", mirel::CheckItemsCompleteRequest(), &Stub::checkItemsComplete);
 }
 
-void DravoMirelApi::editCheck()
+bool DravoMirelApi::editCheck()
 {
     mirel::EditCheckReply reply;
-    dialogCall("editCheck", mirel::EditCheckRequest(), reply, true, &Stub::editCheck);
+    return dialogCall("editCheck", mirel::EditCheckRequest(), reply, true, &Stub::editCheck);
 }
 
 void DravoMirelApi::returnResult(const mirel::ReturnResultRequest &request)

@@ -10,6 +10,7 @@
 #include <backbysalelogic.h>
 #include <config.h>
 #include <contextmanager.h>
+#include <coreextensions.h>
 #include <couponlogic.h>
 #include <dialog.h>
 #include <documentlogic.h>
@@ -45,6 +46,37 @@ class RecordingDialog : public Dialog
 public:
     static inline QStringList errors;
     void showError(const tr::Tr &text, bool) override { errors << text.ru(); }
+};
+
+// Notes each hook the core calls in one journal with the actions' own runs.
+class HookJournalBridge : public testsupport::TestBridge
+{
+public:
+    explicit HookJournalBridge(QStringList *journal) : TestBridge(true), m_journal(journal) {}
+
+    EContext::Result afterManualDiscount(const control::Action &action) override
+    {
+        *m_journal << "afterManualDiscount";
+        return TestBridge::afterManualDiscount(action);
+    }
+    EContext::Result beforPayWithBonus(const control::Action &action) override
+    {
+        *m_journal << "beforPayWithBonus";
+        return TestBridge::beforPayWithBonus(action);
+    }
+    EContext::Result afterSoftCheck(const control::Action &action) override
+    {
+        *m_journal << "afterSoftCheck";
+        return TestBridge::afterSoftCheck(action);
+    }
+    EContext::Result afterSuccessDocumentCloseInFr(const control::Action &action) override
+    {
+        *m_journal << "afterSuccessDocumentCloseInFr";
+        return TestBridge::afterSuccessDocumentCloseInFr(action);
+    }
+
+private:
+    QStringList *m_journal; // not owned
 };
 
 class BridgeCoreTest : public ::testing::Test
@@ -197,6 +229,74 @@ TEST_F(BridgeCoreTest, HooksAnswerTheCore)
     EXPECT_EQ(bridge.updates, 1);
     queue->exec(control::Action(178, {{"frNumber", 9}})); // not in its context
     EXPECT_EQ(bridge.frNumber, 0);
+}
+
+TEST_F(BridgeCoreTest, TriggersFireInTheirContextOrderOutcomeAndPriority)
+{
+    QStringList journal;
+    sandbox.makeBridgeOf<HookJournalBridge>(&journal);
+
+    // Next to each of the bridge's triggers, two of the test's own, one
+    // priority below and one above, that fire whatever the outcome: the
+    // bridge's hook must run between them.
+    struct Trigger
+    {
+        int context;
+        int type;
+        ActionTrigger::Order order;
+        int priority;
+    } bridgeTriggers[] = {
+        {6, 67, ActionTrigger::After, 2},
+        {7, 83, ActionTrigger::Before, 2},
+        {6, 122, ActionTrigger::After, 2},
+        {8, 178, ActionTrigger::After, 4},
+    };
+    CoreExtensions *extensions = Singleton<CoreExtensions>::getInstance();
+    for (const Trigger &t : bridgeTriggers) {
+        for (int priority : {t.priority - 1, t.priority + 1}) {
+            extensions->addActionTrigger(ActionTrigger(EContext::Code(t.context), control::EActionType(t.type),
+                                                       t.order,
+                                                       [&journal, priority](const control::Action &) {
+                                                           journal << QStringLiteral("priority %1").arg(priority);
+                                                           return EContext::Continue;
+                                                       },
+                                                       ActionTrigger::Always, priority));
+        }
+    }
+
+    struct Case
+    {
+        const char *name;
+        int context;
+        int type;
+        bool succeeds;
+        QStringList expected;
+    } cases[] = {
+        {"manual discount", 6, 67, true, {"action", "priority 1", "afterManualDiscount", "priority 3"}},
+        {"manual discount failed: on success only", 6, 67, false, {"action", "priority 1", "priority 3"}},
+        {"manual discount elsewhere", 7, 67, true, {"action"}},
+        {"bonus payment: before the action", 7, 83, true, {"priority 1", "beforPayWithBonus", "priority 3", "action"}},
+        {"bonus payment that fails: still before", 7, 83, false,
+         {"priority 1", "beforPayWithBonus", "priority 3", "action"}},
+        {"bonus payment elsewhere", 6, 83, true, {"action"}},
+        {"soft check", 6, 122, true, {"action", "priority 1", "afterSoftCheck", "priority 3"}},
+        {"soft check failed: always", 6, 122, false, {"action", "priority 1", "afterSoftCheck", "priority 3"}},
+        {"soft check elsewhere", 8, 122, true, {"action"}},
+        {"closed in the register", 8, 178, true, {"action", "priority 3", "afterSuccessDocumentCloseInFr", "priority 5"}},
+        {"closing failed: on success only", 8, 178, false, {"action", "priority 3", "priority 5"}},
+        {"closed elsewhere", 6, 178, true, {"action"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        contexts->setContextStack({EContext::Code(c.context)});
+        queue->setBehaviour(control::EActionType(c.type), [&journal, &c](const control::Action &) {
+            journal << "action";
+            return c.succeeds;
+        });
+        journal.clear();
+        EXPECT_EQ(queue->exec(control::Action(c.type)), c.succeeds);
+        EXPECT_EQ(journal.join(", ").toStdString(), c.expected.join(", ").toStdString());
+    }
 }
 
 TEST_F(BridgeCoreTest, SoftCheckSendsTheReceiptUnlessItIsAnOrder)

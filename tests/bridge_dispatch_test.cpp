@@ -4,6 +4,8 @@
 #include "wait.h"
 
 #include <basicexception.h>
+#include <dialog.h>
+#include <mockfactory.h>
 #include <session.h>
 #include <singleton.h>
 
@@ -15,6 +17,30 @@
 namespace {
 
 using testsupport::BridgeSandbox;
+
+// Notes the manual-quantity prompts that the core's events ask for.
+class PromptJournalBridge : public testsupport::TestBridge
+{
+public:
+    PromptJournalBridge() : TestBridge(true) {}
+    void manualQuantityRequired(const QString &code, EInput::Source source) override
+    {
+        manualQuantities.push_back(QStringLiteral("%1 from %2").arg(code).arg(int(source)).toStdString());
+    }
+    std::vector<std::string> manualQuantities;
+};
+
+// Notes the notices the core's Dialog service is asked to show.
+class NoticeDialog : public Dialog
+{
+public:
+    static inline std::vector<std::string> notices;
+    void showNotice(const tr::Tr &text, bool customer) override
+    {
+        notices.push_back(
+            QStringLiteral("%1|%2|%3").arg(text.id(), text.ru(), customer ? "customer" : "operator").toStdString());
+    }
+};
 
 class BridgeDispatchTest : public ::testing::Test
 {
@@ -176,6 +202,39 @@ TEST_F(BridgeDispatchTest, QuantityEventChoosesThePromptByTheGoodsOptions)
         EXPECT_EQ(sandbox.methods(), c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
         EXPECT_EQ(sandbox.log.count(QString::fromUtf8("Обработчик")), 0);
     }
+}
+
+TEST_F(BridgeDispatchTest, ManualQuantityEventCarriesItsCodeAndSource)
+{
+    auto &prompts = sandbox.makeBridgeOf<PromptJournalBridge>();
+    struct Case
+    {
+        const char *name;
+        QVariantMap arguments;
+        const char *expected; // code from source
+    } cases[] = {
+        {"scanned", {{"barcode", "4600000000019"}, {"source", 2}}, "4600000000019 from 2"},
+        {"typed", {{"barcode", "123"}, {"source", 1}}, "123 from 1"},
+        {"card reader", {{"barcode", ";777?"}, {"source", 4}}, ";777? from 4"},
+        {"no arguments: empty code, no source", {}, " from 0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.manualQuantities.clear();
+        prompts.handleEvent(Event(200, c.arguments));
+        EXPECT_EQ(prompts.manualQuantities, std::vector<std::string>{c.expected});
+    }
+    EXPECT_TRUE(sandbox.methods().empty());
+}
+
+TEST_F(BridgeDispatchTest, NoticeEventShowsItsTextToTheOperator)
+{
+    MockFactory<Dialog>::creator = [] { return QSharedPointer<Dialog>(new NoticeDialog); };
+    NoticeDialog::notices.clear();
+    bridge.handleEvent(Event(66, {{"text", QVariant::fromValue(tr::Tr("fnFull", "ФН заполнен"))}}));
+    bridge.handleEvent(Event(66)); // no text: an empty notice, as the core gave it
+    EXPECT_EQ(NoticeDialog::notices, (std::vector<std::string>{"fnFull|ФН заполнен|operator", "||operator"}));
+    EXPECT_TRUE(sandbox.methods().empty());
 }
 
 } // namespace

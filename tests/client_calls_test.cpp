@@ -37,8 +37,8 @@ std::function<void(DravoMirelApi &)> result(void (DravoMirelApi::*wrapper)(const
     return [wrapper](DravoMirelApi &api) { (api.*wrapper)(Request()); };
 }
 
-template <typename Request, typename Reply>
-std::function<void(DravoMirelApi &)> dialog(void (DravoMirelApi::*wrapper)(const Request &, Reply &))
+template <typename Outcome, typename Request, typename Reply>
+std::function<void(DravoMirelApi &)> dialog(Outcome (DravoMirelApi::*wrapper)(const Request &, Reply &))
 {
     return [wrapper](DravoMirelApi &api) {
         Reply reply;
@@ -155,6 +155,20 @@ TEST_F(ClientTest, CancelledStatusRaisesOnlyFromDialogCalls)
         }
         EXPECT_EQ(raised, row.kind == Kind::Dialog);
     }
+}
+
+// The receipt checks need to know whether the front-end answered their
+// table and their receipt edit at all.
+TEST_F(ClientTest, TableAndEditCheckTellWhetherTheFrontEndAnswered)
+{
+    DravoMirelApi api;
+    mirel::TableReply reply;
+    EXPECT_TRUE(api.table(mirel::TableRequest(), reply));
+    EXPECT_TRUE(api.editCheck());
+    frontEnd.setStatus("table", grpc::Status(grpc::StatusCode::UNAVAILABLE, "away"));
+    frontEnd.setStatus("editCheck", grpc::Status(grpc::StatusCode::INTERNAL, "broken"));
+    EXPECT_FALSE(api.table(mirel::TableRequest(), reply));
+    EXPECT_FALSE(api.editCheck());
 }
 
 TEST_F(ClientTest, ResultCallWhileTheFrontEndIsDownReturns)

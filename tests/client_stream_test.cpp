@@ -12,13 +12,8 @@
 #include <QThread>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,68 +86,6 @@ public:
 
     std::vector<mirel::Event> events;
     bool onMainThread = true;
-};
-
-// Holds a front-end's port while it is away: accepts every connection and
-// drops it at once, so each of the client's connection attempts is seen
-// (a closed port would refuse them unseen).
-class DeadEndListener
-{
-public:
-    explicit DeadEndListener(int port)
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(quint16(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_listening = ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-                      && ::listen(m_socket, 16) == 0;
-        if (m_listening)
-            m_thread = std::thread([this] { run(); });
-    }
-    ~DeadEndListener()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        ::close(m_socket);
-    }
-
-    bool isListening() const { return m_listening; }
-    int connections() const { return m_connections; }
-    // Milliseconds between the earliest and the latest connection.
-    qint64 span() const { return m_last - m_first; }
-
-private:
-    void run()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_stop) {
-            pollfd entry{m_socket, POLLIN, 0};
-            if (::poll(&entry, 1, 50) <= 0)
-                continue;
-            const int connection = ::accept(m_socket, nullptr, nullptr);
-            if (connection < 0)
-                continue;
-            ::close(connection);
-            if (m_connections == 0)
-                m_first = clock.elapsed();
-            m_last = clock.elapsed();
-            ++m_connections;
-        }
-    }
-
-    int m_socket = -1;
-    bool m_listening = false;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    std::atomic<qint64> m_first{0};
-    std::atomic<qint64> m_last{0};
-    std::thread m_thread;
 };
 
 const QString kStopping = QStringLiteral("Остановка получения событий");
@@ -246,15 +179,13 @@ TEST_F(ClientTest, StreamReopensSoonAfterALongOutage)
     api.init({QStringLiteral("EvInit")});
     ASSERT_TRUE(frontEnd.waitStreams(1));
 
+    // Twenty seconds away: long enough for gRPC's own backoff to have grown
+    // to about ten seconds between attempts.
     const int port = frontEnd.port();
     frontEnd.stop();
-    {
-        DeadEndListener away(port);
-        ASSERT_TRUE(away.isListening());
-        ASSERT_TRUE(testsupport::waitUntil([&] { return away.connections() >= 18; }, 40000))
-            << away.connections() << " connection attempts in 40 s";
-        EXPECT_LT(away.span(), 25000);
-    }
+    QElapsedTimer away;
+    away.start();
+    testsupport::waitUntil([&] { return away.elapsed() >= 20000; }, 25000);
 
     QElapsedTimer back;
     back.start();

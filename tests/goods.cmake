@@ -4,6 +4,5 @@ dravo_add_test(goods_prompts_test
 
 dravo_add_test(goods_process_test
     SOURCES goods_process_test.cpp
-    LIBS TestFrontEnd TestSupport TestMain)
-target_compile_definitions(goods_process_test PRIVATE BRIDGE_LAUNCHER="$<TARGET_FILE:bridge-launcher>")
+    LIBS LauncherSaleTest TestSupport TestMain)
 add_dependencies(goods_process_test bridge-launcher)

@@ -1,7 +1,6 @@
 // bridge-launcher as a whole process selling weighed, marked, tare and
 // discount goods to the test front-end.
-#include "launcherprocess.h"
-#include "testfrontend.h"
+#include "launchersaletest.h"
 #include "wait.h"
 
 #include "check.pb.h"
@@ -12,8 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using testsupport::TestFrontEnd;
 
 const grpc::Status kUnavailable(grpc::StatusCode::UNAVAILABLE, "front-end down");
 // Marking codes of the marked goods 4600000000017 and 4600000000024.
@@ -81,41 +78,10 @@ name = Скидка 15%
 percent = 15
 )ini";
 
-class GoodsProcessTest : public ::testing::Test
+class GoodsProcessTest : public testsupport::LauncherSaleTest
 {
 protected:
-    TestFrontEnd frontEnd;
-    testsupport::LauncherProcess launcher{frontEnd};
-
-    void start(const QByteArray &extra = QByteArray())
-    {
-        ASSERT_TRUE(launcher.writeHostFile("/bellmora/cash/conf/pintel.ini.d/shop.ini", QByteArray(kShop) + extra));
-        ASSERT_TRUE(launcher.start(QStringLiteral(BRIDGE_LAUNCHER)));
-        ASSERT_TRUE(frontEnd.waitStreams(1, 20000));
-        frontEnd.pushEvent(mirel::EvInit());
-        ASSERT_TRUE(frontEnd.waitCalls("initComplete", 1, 20000));
-    }
-
-    // Scans `code` and waits for its one answer.
-    mirel::AddItemResultRequest add(const char *code)
-    {
-        const size_t before = frontEnd.calls("addItemResult").size();
-        mirel::EvAddItem item;
-        item.set_input(code);
-        item.set_source(mirel::SCANNER);
-        frontEnd.pushEvent(item);
-        if (!frontEnd.waitCalls("addItemResult", int(before) + 1, 20000))
-            return {};
-        return frontEnd.calls("addItemResult").back().as<mirel::AddItemResultRequest>();
-    }
-
-    mirel::Check receipt() const
-    {
-        const auto checks = frontEnd.calls("updateCheck");
-        return checks.empty() ? mirel::Check() : checks.back().as<mirel::Check>();
-    }
-
-    int count(const std::string &method) const { return int(frontEnd.calls(method).size()); }
+    void start(const QByteArray &extra = QByteArray()) { LauncherSaleTest::start(QByteArray(kShop) + extra); }
 
     void replyWeight(int thousandths)
     {
@@ -140,7 +106,7 @@ TEST_F(GoodsProcessTest, WeighedGoodsTakeTheFrontEndsWeight)
 {
     start("[Misc]\nignoreRequireQuantityScales = true\n");
     replyWeight(1234);
-    EXPECT_EQ(add("2000000000428").result(), mirel::OK);
+    EXPECT_EQ(scan("2000000000428").result(), mirel::OK);
     ASSERT_EQ(count("getItemWeight"), 1);
     const auto request = frontEnd.calls("getItemWeight").front().as<mirel::GetItemWeightRequest>();
     EXPECT_EQ(request.name(), "Яблоки");
@@ -152,7 +118,7 @@ TEST_F(GoodsProcessTest, WeighedGoodsTakeTheFrontEndsWeight)
     EXPECT_EQ(receipt().positions(0).sum(), 11094);
 
     // A label from the scale carries the weight: nothing is asked.
-    EXPECT_EQ(add("2100042005005").result(), mirel::OK);
+    EXPECT_EQ(scan("2100042005005").result(), mirel::OK);
     EXPECT_EQ(count("getItemWeight"), 1);
     ASSERT_EQ(receipt().positions_size(), 2);
     EXPECT_EQ(receipt().positions(1).weight(), 500);
@@ -164,36 +130,36 @@ TEST_F(GoodsProcessTest, MarkedGoodsAskTheirMarkFirst)
     start();
     // Sold by the piece: the core asks the mark.
     replyScan(true, kPieceMark);
-    EXPECT_EQ(add("4600000000017").result(), mirel::OK);
+    EXPECT_EQ(scan("4600000000017").result(), mirel::OK);
     ASSERT_EQ(count("input"), 1);
-    auto scan = frontEnd.calls("input").back().as<mirel::InputRequest>();
-    EXPECT_EQ(scan.type(), mirel::InputRequest::MARK);
-    EXPECT_EQ(scan.image().type(), mirel::Image::BASE64); // the launcher's picture
-    EXPECT_FALSE(scan.image().data().empty());
+    auto asked = frontEnd.calls("input").back().as<mirel::InputRequest>();
+    EXPECT_EQ(asked.type(), mirel::InputRequest::MARK);
+    EXPECT_EQ(asked.image().type(), mirel::Image::BASE64); // the launcher's picture
+    EXPECT_FALSE(asked.image().data().empty());
     EXPECT_EQ(receipt().positions_size(), 1);
 
     // Weighed: the mark, then the weight.
     replyScan(true, kWeighedMark);
     replyWeight(250);
     frontEnd.clearCalls();
-    EXPECT_EQ(add("4600000000024").result(), mirel::OK);
+    EXPECT_EQ(scan("4600000000024").result(), mirel::OK);
     std::vector<std::string> prompts;
     for (const auto &call : frontEnd.calls()) {
         if (call.method == "input" || call.method == "getItemWeight")
             prompts.push_back(call.method);
     }
     EXPECT_EQ(prompts, (std::vector<std::string>{"input", "getItemWeight"}));
-    scan = frontEnd.calls("input").back().as<mirel::InputRequest>();
-    EXPECT_EQ(scan.type(), mirel::InputRequest::MARK);
-    EXPECT_EQ(scan.text(), "Отсканируйте код маркировки\n'Сыр'");
-    EXPECT_FALSE(scan.image().data().empty());
+    asked = frontEnd.calls("input").back().as<mirel::InputRequest>();
+    EXPECT_EQ(asked.type(), mirel::InputRequest::MARK);
+    EXPECT_EQ(asked.text(), "Отсканируйте код маркировки\n'Сыр'");
+    EXPECT_FALSE(asked.image().data().empty());
     ASSERT_EQ(receipt().positions_size(), 2);
     EXPECT_EQ(receipt().positions(1).weight(), 250);
 
     // A declined mark cancels the add; no weight is asked.
     replyScan(false, "");
     frontEnd.clearCalls();
-    const auto declined = add("4600000000024");
+    const auto declined = scan("4600000000024");
     EXPECT_EQ(declined.result(), mirel::ERROR);
     EXPECT_EQ(declined.error(), "Отменено пользователем");
     EXPECT_EQ(count("input"), 1);
@@ -208,7 +174,7 @@ TEST_F(GoodsProcessTest, TareIsChosenAfterTheAdd)
     mirel::MultiChoiceReply choice;
     choice.set_result(0);
     frontEnd.setReply("multiChoice", choice);
-    EXPECT_EQ(add("2000000000435").result(), mirel::OK);
+    EXPECT_EQ(scan("2000000000435").result(), mirel::OK);
     ASSERT_TRUE(frontEnd.waitCalls("multiChoice", 1, 20000));
     const auto request = frontEnd.calls("multiChoice").front().as<mirel::MultiChoiceRequest>();
     ASSERT_EQ(request.buttons_size(), 2);
@@ -223,11 +189,11 @@ TEST_F(GoodsProcessTest, DiscountCatalogueGoodsAskADiscountCode)
 {
     start();
     replyScan(true, "DISC15");
-    EXPECT_EQ(add("4600000000031").result(), mirel::OK);
+    EXPECT_EQ(scan("4600000000031").result(), mirel::OK);
     ASSERT_EQ(count("input"), 1);
-    const auto scan = frontEnd.calls("input").front().as<mirel::InputRequest>();
-    EXPECT_EQ(scan.type(), mirel::InputRequest::BARCODE);
-    EXPECT_EQ(scan.cancelbutton(), "Нет скидки");
+    const auto asked = frontEnd.calls("input").front().as<mirel::InputRequest>();
+    EXPECT_EQ(asked.type(), mirel::InputRequest::BARCODE);
+    EXPECT_EQ(asked.cancelbutton(), "Нет скидки");
     ASSERT_EQ(receipt().discounts_size(), 1);
     EXPECT_EQ(receipt().discounts(0).name(), "Скидка 15%");
     EXPECT_EQ(receipt().positions(0).discount(), 3000);
@@ -235,7 +201,7 @@ TEST_F(GoodsProcessTest, DiscountCatalogueGoodsAskADiscountCode)
 
     // "Нет скидки": the goods come without one.
     replyScan(false, "");
-    EXPECT_EQ(add("4600000000031").result(), mirel::OK);
+    EXPECT_EQ(scan("4600000000031").result(), mirel::OK);
     EXPECT_EQ(count("input"), 2);
     ASSERT_EQ(receipt().positions_size(), 2);
     EXPECT_EQ(receipt().positions(1).discount(), 0);
@@ -265,7 +231,7 @@ TEST_F(GoodsProcessTest, FrontEndDownEndsEveryPrompt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         frontEnd.clearCalls();
-        const auto answer = add(c.code);
+        const auto answer = scan(c.code);
         EXPECT_EQ(answer.result(), c.result);
         int dialogCalls = 0;
         for (const auto &call : frontEnd.calls()) {
@@ -280,7 +246,7 @@ TEST_F(GoodsProcessTest, FrontEndDownEndsEveryPrompt)
     frontEnd.setStatus("getItemWeight", grpc::Status::OK);
     replyWeight(1000);
     frontEnd.clearCalls();
-    EXPECT_EQ(add("2000000000435").result(), mirel::ERROR);
+    EXPECT_EQ(scan("2000000000435").result(), mirel::ERROR);
     EXPECT_EQ(count("getItemWeight"), 1);
     EXPECT_EQ(count("multiChoice"), 1);
     EXPECT_EQ(count("addItemResult"), 1);

@@ -1,7 +1,14 @@
 // The launcher's application object and its resource bundle.
 #include "application.h"
+#include "coreservices.h"
 
+#include <actionqueuecontroller.h>
 #include <basicexception.h>
+#include <contextmanager.h>
+#include <services.h>
+#include <singleton.h>
+
+#include "corefixture.h"
 
 #include "logcapture.h"
 #include "wait.h"
@@ -99,6 +106,51 @@ TEST(ResourceTest, BundleRegistersOnceAndIsReadable)
     EXPECT_EQ(QResource(":/key_spacebar_black.png").compressionAlgorithm(), QResource::ZlibCompression);
     EXPECT_EQ(QResource(":/key_shift_lowercase_black.png").compressionAlgorithm(), QResource::ZlibCompression);
     EXPECT_EQ(QResource(":/key_spacebar.png").compressionAlgorithm(), QResource::NoCompression);
+}
+
+TEST(CoreSetUpTest, ServicesAndContextsReadBackFromTheCore)
+{
+    testsupport::CoreSandbox sandbox;
+    testsupport::CoreSandbox::resetCore(); // without the sandbox's own wiring of the queue
+    InactivityLocker::enable();
+
+    prepareCoreServices(QCoreApplication::instance());
+    EXPECT_FALSE(InactivityLocker::isEnabled());
+    const auto policy = Singleton<DocumentFacade>::getInstance()->registrationPolicy();
+    ASSERT_TRUE(policy);
+    EXPECT_EQ(policy->name(), "repeat");
+    EXPECT_TRUE(Singleton<AuthenticationManager>::getInstance()->isAuthenticationEnabled());
+    EXPECT_EQ(Singleton<PluginManager>::getInstance()->loadedPlugins(), QStringList{"I18n"});
+    EXPECT_EQ(Singleton<hw::HardwareManager>::getInstance()->forbiddenDevices(), 10);
+    EXPECT_TRUE(Singleton<ContextManager>::getInstance()->contexts().isEmpty()); // only after the bridge
+
+    // A posted action runs from the loop, not inside the code that posted it.
+    ActionQueueController *queue = Singleton<ActionQueueController>::getInstance();
+    queue->addAction(control::Action(9));
+    EXPECT_TRUE(queue->history().isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return queue->history().size() == 1; }, 5000));
+
+    registerContexts();
+    ContextManager *contexts = Singleton<ContextManager>::getInstance();
+    const QList<QSharedPointer<QObject>> registered = contexts->contexts();
+    const char *classes[] = {"DocumentOpenContext", "MainMenuContext", "StartupContext", "PrepareContext"};
+    ASSERT_EQ(registered.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_STREQ(registered[i]->metaObject()->className(), classes[i]);
+    const auto *startup = qobject_cast<const StartupContext *>(registered[2].data());
+    ASSERT_TRUE(startup);
+    EXPECT_TRUE(startup->isAutoStart());
+    EXPECT_EQ(contexts->contextCodes(),
+              (QList<EContext::Code>{EContext::Code(6), EContext::Code(7), EContext::Code(8), EContext::Code(9)}));
+
+    // The core's quit reaches the application through the loop: a direct call
+    // before the loop runs would be lost and the loop would end by the timer.
+    Q_EMIT contexts->quit();
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, &fallback, [] { QCoreApplication::exit(7); });
+    fallback.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // of a small shop, an open receipt, and a bridge pointed at the test
 // front-end, its receipt mirror counted.
 
+#include "payment_event.h"
+
 #include <bridgefixture.h>
 #include <wait.h>
 
@@ -103,18 +105,6 @@ protected:
     {
         const auto calls = sandbox.frontEnd.calls(method);
         return calls.empty() ? Request() : calls.back().template as<Request>();
-    }
-
-    static mirel::EvAddPayment payment(mirel::Check::Payment::Type type, int code = 0, qint64 sum = 0,
-                                       const std::string &input = std::string())
-    {
-        mirel::EvAddPayment event;
-        event.mutable_type()->set_type(type);
-        event.mutable_type()->set_code(code);
-        event.set_sum(sum);
-        event.set_input(input);
-        event.set_source(mirel::KEYBOARD);
-        return event;
     }
 
     testsupport::BridgeSandbox sandbox;

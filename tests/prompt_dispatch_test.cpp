@@ -57,6 +57,7 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
         {97, "textInput", false},
         {133, "multiChoice", false},
         {180, "cancelCall", false},
+        {143, "pickList", false},
         {118, "text", false},
         {119, "text", false},
         {175, "identifyClient", false},
@@ -69,7 +70,7 @@ TEST_F(PromptTest, EveryCodeReachesItsCallOrIsIgnoredOrRefused)
         {0, nullptr, true},
         // Dialogs whose handlers this build does not have yet.
         {85, nullptr, true}, {86, nullptr, true}, {87, nullptr, true}, {112, nullptr, true},
-        {134, nullptr, true}, {143, nullptr, true}, {201, nullptr, true},
+        {134, nullptr, true}, {201, nullptr, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);

@@ -49,6 +49,25 @@ protected:
     testsupport::TestBridge *bridge = &sandbox.makeBridge(false); // the real mirror
 };
 
+// A receipt position of goods named `name` (the goods card's name too).
+inline QSharedPointer<TGoodsItem> goodsItem(int posnum, const QString &bcode, const QString &name, const TmcUnit &unit,
+                                     double price, double quantity, qint64 options = 0)
+{
+    QSharedPointer<Tmc> goods(new Tmc);
+    goods->setName(name);
+    goods->setOptions(options);
+    QSharedPointer<TGoodsItem> item(new TGoodsItem);
+    item->setTmc(goods);
+    item->setPosnum(posnum);
+    item->setBcode(bcode);
+    item->setName(name);
+    item->setTmcUnit(unit);
+    item->setPrice(price);
+    item->setQuantity(quantity);
+    item->setSumb(price * quantity);
+    return item;
+}
+
 // A message from its text form; fails the test when the text does not parse.
 template <typename T>
 T fromText(const std::string &text)

@@ -14,6 +14,7 @@
 namespace {
 
 using receipttest::fromText;
+using receipttest::goodsItem;
 using receipttest::ReceiptTest;
 using receipttest::sameMessage;
 
@@ -25,24 +26,6 @@ constexpr qint64 kFuzzyWeight = 0x20000;
 
 const TmcUnit kPieces(QStringLiteral("шт"), false);
 const TmcUnit kKilograms(QStringLiteral("кг"), true);
-
-QSharedPointer<TGoodsItem> goodsItem(int posnum, const QString &bcode, const QString &name, const TmcUnit &unit,
-                                     double price, double quantity, qint64 options = 0)
-{
-    QSharedPointer<Tmc> goods(new Tmc);
-    goods->setName(name);
-    goods->setOptions(options);
-    QSharedPointer<TGoodsItem> item(new TGoodsItem);
-    item->setTmc(goods);
-    item->setPosnum(posnum);
-    item->setBcode(bcode);
-    item->setName(name);
-    item->setTmcUnit(unit);
-    item->setPrice(price);
-    item->setQuantity(quantity);
-    item->setSumb(price * quantity);
-    return item;
-}
 
 QSharedPointer<MoneyItem> moneyItem(int operation, int valCode, const QString &name, double amount, int discNumber = 0)
 {

@@ -6,6 +6,5 @@ dravo_add_test(sale_test
 
 dravo_add_test(sale_process_test
     SOURCES sale_process_test.cpp
-    LIBS TestFrontEnd TestSupport TestMain)
-target_compile_definitions(sale_process_test PRIVATE BRIDGE_LAUNCHER="$<TARGET_FILE:bridge-launcher>")
+    LIBS LauncherSaleTest TestSupport TestMain)
 add_dependencies(sale_process_test bridge-launcher)

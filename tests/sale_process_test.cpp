@@ -1,8 +1,7 @@
 // bridge-launcher as a whole process selling goods from a catalogue in its
 // host tree: scans, cards, coupons and bags on the receipt, the quantity
 // prompts, product lookup and goods pictures.
-#include "launcherprocess.h"
-#include "testfrontend.h"
+#include "launchersaletest.h"
 
 #include "check.pb.h"
 #include "dialogs.pb.h"
@@ -15,10 +14,6 @@
 #include <vector>
 
 namespace {
-
-using testsupport::TestFrontEnd;
-
-constexpr int kStepTimeoutMs = 20000;
 
 const QByteArray kBreadPicture("\x89PNG\r\n\x1a\nbread");
 const QByteArray kEggsPicture("\x89PNG\r\n\x1a\neggs\0and more", 21);
@@ -97,32 +92,19 @@ struct Answer
     mirel::Check check;
 };
 
-class SaleProcessTest : public ::testing::Test
+class SaleProcessTest : public testsupport::LauncherSaleTest
 {
 protected:
-    TestFrontEnd frontEnd;
-    testsupport::LauncherProcess launcher{frontEnd};
-
     void SetUp() override
     {
-        ASSERT_TRUE(launcher.writeHostFile(QStringLiteral("/bellmora/cash/conf/pintel.ini.d/shop.ini"), kCatalogue));
         ASSERT_TRUE(launcher.writeHostFile(QStringLiteral("/bellmora/cash/data/pictures/bread.png"), kBreadPicture));
         ASSERT_TRUE(launcher.writeHostFile(QStringLiteral("/bellmora/cash/data/pictures/eggs.png"), kEggsPicture));
-        ASSERT_TRUE(launcher.start(QStringLiteral(BRIDGE_LAUNCHER)));
-        ASSERT_TRUE(frontEnd.waitStreams(1, kStepTimeoutMs));
-        frontEnd.pushEvent(mirel::EvInit());
-        ASSERT_TRUE(frontEnd.waitCalls("initComplete", 1, kStepTimeoutMs));
+        start(kCatalogue);
     }
 
     // The process ends by itself when the front-end shuts it down, having
     // answered everything it was sent.
-    void TearDown() override
-    {
-        frontEnd.pushEvent(mirel::EvShutdown());
-        ASSERT_TRUE(launcher.waitExit(kStepTimeoutMs)) << launcher.log().toStdString();
-        EXPECT_EQ(launcher.process().exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(launcher.process().exitCode(), 0);
-    }
+    void TearDown() override { shutDown(); }
 
     Answer add(const mirel::EvAddItem &event)
     {
@@ -146,18 +128,6 @@ protected:
             }
         }
         return answer;
-    }
-
-    template <typename Request>
-    Request nextCall(const google::protobuf::Message &event, const std::string &method)
-    {
-        const size_t before = frontEnd.calls(method).size();
-        frontEnd.pushEvent(event);
-        if (!frontEnd.waitCalls(method, int(before) + 1, kStepTimeoutMs)) {
-            ADD_FAILURE() << "no " << method;
-            return Request();
-        }
-        return frontEnd.calls(method).at(before).template as<Request>();
     }
 
     void replyQuantity(bool result, int quantity)

@@ -159,6 +159,37 @@ TEST_F(StartTest, RestoredReceiptComesFirstAndTheCoreGoesBackToPayment)
     }
 }
 
+TEST_F(StartTest, RestoredReceiptWithAnotherContextOnTop)
+{
+    // The menu context comes back on top only when it was active; the
+    // context left for it is the one on top, whatever that is.
+    const EContext::Code menu = EContext::MAIN_MENU, open = EContext::Code(6), prepare = EContext::Code(9);
+    struct Case
+    {
+        const char *name;
+        QList<EContext::Code> before;
+        int status;
+        QList<EContext::Code> after;
+    } cases[] = {
+        {"menu below the open document", {menu, open}, 2, {EContext::Code(7), menu}},
+        {"no menu: the top is replaced", {open}, 3, {EContext::Code(8)}},
+        {"no menu, two deep", {prepare, open}, 2, {prepare, EContext::Code(7)}},
+        {"no context at all", {}, 3, {EContext::Code(8)}},
+        {"status without a context: untouched", {menu, open}, 1, {menu, open}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BridgeSandbox box;
+        auto &bridge = box.makeBridge();
+        ContextManager *contexts = Singleton<ContextManager>::getInstance();
+        contexts->setContextStack(c.before);
+        Singleton<Session>::getInstance()->setDocument(documentWithTwoPositions(1, EDocument::Status(c.status)));
+        bridge.handleEvent(Event(95));
+        ASSERT_TRUE(bridge.restoredCheckPending);
+        EXPECT_EQ(contexts->contextStack(), c.after);
+    }
+}
+
 TEST_F(StartTest, NothingToRestoreSendsTheHandshakeOnly)
 {
     Singleton<Session>::getInstance()->setDocument(QSharedPointer<AbstractDocument>(new SaleDocument));
@@ -246,6 +277,14 @@ protected:
     }
 
     QList<QStringList> announced() const { return lists; }
+    // Each announced list as one readable line.
+    std::vector<std::string> printed() const
+    {
+        std::vector<std::string> result;
+        for (const QStringList &list : lists)
+            result.push_back(("[" + list.join(", ") + "]").toStdString());
+        return result;
+    }
 };
 
 TEST_F(NotifierTest, AnnouncesOnlyChangesOfTheShownTexts)
@@ -276,6 +315,28 @@ TEST_F(NotifierTest, SendAnnouncesTheListAsItIs)
     Q_EMIT Singleton<FnNotifier>::getInstance()->setVisible(true);
     notifier.send();
     EXPECT_EQ(announced(), (QList<QStringList>{{}, {"ФН заполнен"}, {"ФН заполнен"}}));
+}
+
+TEST_F(NotifierTest, HiddenNoticeLeavesTheListAndComesBackWithItsNewestText)
+{
+    OfdNotifier *ofd = Singleton<OfdNotifier>::getInstance();
+    DBQueueNotifier *queue = Singleton<DBQueueNotifier>::getInstance();
+
+    Q_EMIT ofd->updateNotification("ОФД: 3 документа");
+    Q_EMIT ofd->setVisibleOfdNotification(true);          // shown
+    Q_EMIT queue->updateNotification("Очередь: 5");
+    Q_EMIT queue->setVisible(true);                       // both shown
+    Q_EMIT ofd->setVisibleOfdNotification(false);         // hidden after it was shown: the other stays
+    Q_EMIT ofd->updateNotification("ОФД: 7 документов");    // arrives while hidden: nothing
+    Q_EMIT ofd->setVisibleOfdNotification(false);         // hidden again: nothing
+    Q_EMIT queue->setVisible(false);                      // nothing shown
+    Q_EMIT ofd->setVisibleOfdNotification(true);          // back, with the text that came while hidden
+
+    // Two texts come in the order of their senders' addresses.
+    const std::string both = announced().value(1).value(0) == "Очередь: 5" ? "[Очередь: 5, ОФД: 3 документа]"
+                                                                           : "[ОФД: 3 документа, Очередь: 5]";
+    EXPECT_EQ(printed(), (std::vector<std::string>{"[ОФД: 3 документа]", both, "[Очередь: 5]", "[]",
+                                                   "[ОФД: 7 документов]"}));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // put on the receipt and which events they raise, for each kind of input.
 #include "tavro_sale_fixture.h"
 
+#include <contextmanager.h>
+
 #include <basicdialog.h>
 #include <basicexception.h>
 #include <couponlogic.h>
@@ -211,6 +213,26 @@ TEST_F(SaleCoreTest, ReceiptIsOpenedWhenNeededAndTotalled)
     EXPECT_TRUE(qSharedPointerDynamicCast<SaleDocument>(document()));
     EXPECT_EQ(document()->getGoodsItems().size(), 1);
     EXPECT_DOUBLE_EQ(document()->getTotal(), 45.50);
+}
+
+TEST_F(SaleCoreTest, ReceiptIsFormedInTheFormingContextUntilCancelled)
+{
+    ContextManager *contexts = Singleton<ContextManager>::getInstance();
+    contexts->changeContext(EContext::MAIN_MENU, true);
+    const QList<EContext::Code> before = contexts->contextStack();
+
+    ASSERT_TRUE(add(QStringLiteral("4600000000011")));
+    EXPECT_EQ(contexts->contextStack(), before + QList<EContext::Code>{EContext::FORMING});
+    ASSERT_TRUE(add(QStringLiteral("4600000000011"))); // still the same receipt: entered once
+    EXPECT_EQ(contexts->contextStack(), before + QList<EContext::Code>{EContext::FORMING});
+
+    ASSERT_TRUE(queue()->exec(control::Action(126)));
+    EXPECT_EQ(contexts->currentContext(), EContext::PAYMENT);
+    ASSERT_TRUE(queue()->exec(control::Action(149)));
+    EXPECT_EQ(contexts->currentContext(), EContext::FORMING);
+    ASSERT_TRUE(queue()->exec(control::Action(124, {{QStringLiteral("notAskConfirm"), true}})));
+    EXPECT_FALSE(document()->isOpen());
+    EXPECT_EQ(contexts->contextStack(), before);
 }
 
 // --- the modifiers and the receipt on every way out ---

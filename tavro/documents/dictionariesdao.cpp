@@ -48,6 +48,7 @@ DictionariesDao::DictionariesDao()
             menu.items.append(parseItem(text));
         setMenu(group.mid(prefix.size()).toInt(), menu);
     }
+    readPickListGroups();
 }
 
 QByteArray DictionariesDao::getGoodsPicture(const QString &code) const

@@ -25,6 +25,14 @@ public:
     double getPointsForSpend() const { return m_pointsForSpend; }
     void setPointsForSpend(double points) { m_pointsForSpend = points; }
 
+    // Whether the card's loyalty system has confirmed the card; a card that
+    // is not verified keeps its sale document from being paid.
+    bool isVerified() const { return m_verified; }
+    void setVerified(bool verified) { m_verified = verified; }
+    // The stand-in's loyalty system refuses to verify a card with this text
+    // (empty: the card verifies).
+    QString getVerifyError() const { return m_verifyError; }
+    void setVerifyError(const QString &text) { m_verifyError = text; }
     // The kind of card (0 and 254 among others); the core's meaning.
     int getKind() const { return m_kind; }
     void setKind(int kind) { m_kind = kind; }
@@ -41,6 +49,8 @@ private:
     QVariant m_bonusBalance;
     double m_pointsForEarn = 0;
     double m_pointsForSpend = 0;
+    bool m_verified = true;
+    QString m_verifyError;
     int m_kind = 0;
     Card m_card;
     QVariant m_operationInfo;

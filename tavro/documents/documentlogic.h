@@ -14,6 +14,11 @@ public:
     // its success flag.
     virtual bool execute(const control::Action &action);
 
+    // The remove action (125) for a goods position ("position": its
+    // number) and for a loyalty card ("index": its place in the card list);
+    // they throw the core's failures. Success flag.
+    virtual bool storno(const control::Action &action);
+    virtual bool removeCard(const control::Action &action);
     // Cancels the current document as the action (type 124, argument
     // "notAskConfirm") says; its success flag.
     virtual bool cancelDocument(const control::Action &action);

@@ -18,12 +18,17 @@ enum Value : int {
 };
 } // namespace ETmcQuantityOptions
 
-// One of several prices of a goods card, to be chosen when it is sold.
+// One of several prices of a goods card, to be chosen when it is sold; the
+// index is the price's code.
 struct TmcIndexPrice
 {
     int index = 0;
     double price = 0;
     QString name;
+
+    int getCode() const { return index; }
+    QString getName() const { return name; }
+    double getPrice() const { return price; }
 };
 
 // A goods card of the catalogue.

@@ -52,6 +52,7 @@ QJsonObject positionToJson(const TGoodsItem &item)
         {"quantity", item.getQuantity()},
         {"quantMode", item.getBquantMode()},
         {"sumb", item.getSumb()},
+        {"selectPrice", item.isSelectPriceNeed()},
         {"unit", unitToJson(item.getTmcUnit())},
         {"goods", goods},
     };
@@ -90,6 +91,7 @@ QSharedPointer<TGoodsItem> positionFromJson(const QJsonObject &o)
     item->setQuantity(o.value("quantity").toDouble());
     item->setBquantMode(o.value("quantMode").toInt());
     item->setSumb(o.value("sumb").toDouble());
+    item->setSelectPriceNeed(o.value("selectPrice").toBool());
     item->setTmcUnit(unitFromJson(o.value("unit")));
     item->setTmc(goodsFromJson(o.value("goods").toObject()));
     return item;
@@ -99,7 +101,9 @@ QJsonObject cardToJson(const DocumentCardRecord &card)
 {
     QJsonObject o{{"name", card.getName()},
                   {"pointsForEarn", card.getPointsForEarn()},
-                  {"pointsForSpend", card.getPointsForSpend()}};
+                  {"pointsForSpend", card.getPointsForSpend()},
+                  {"verified", card.isVerified()},
+                  {"verifyError", card.getVerifyError()}};
     if (!card.getBonusBalance().isNull())
         o.insert("bonusBalance", card.getBonusBalance().toDouble());
     return o;
@@ -111,6 +115,8 @@ QSharedPointer<DocumentCardRecord> cardFromJson(const QJsonObject &o)
     card->setName(o.value("name").toString());
     card->setPointsForEarn(o.value("pointsForEarn").toDouble());
     card->setPointsForSpend(o.value("pointsForSpend").toDouble());
+    card->setVerified(o.value("verified").toBool(true));
+    card->setVerifyError(o.value("verifyError").toString());
     if (o.contains("bonusBalance"))
         card->setBonusBalance(o.value("bonusBalance").toDouble());
     return card;
@@ -174,6 +180,13 @@ bool UnclosedDocumentLogic::save(const AbstractDocument &document)
     QJsonArray coupons;
     for (const auto &coupon : document.getCoupons())
         coupons.append(couponToJson(*coupon));
+    QJsonArray campaigns;
+    bool verifyCards = false;
+    if (const auto *sale = qobject_cast<const SaleDocument *>(&document)) {
+        for (const SelectedCampaign &campaign : sale->getSelectedCampaigns())
+            campaigns.append(QJsonObject{{"id", campaign.getId()}, {"name", campaign.getName()}});
+        verifyCards = sale->isVerifyCardsNeed();
+    }
     const QJsonObject root{
         {"version", kFormatVersion},
         {"type", document.getType()},
@@ -188,6 +201,8 @@ bool UnclosedDocumentLogic::save(const AbstractDocument &document)
         {"payments", payments},
         {"cards", cards},
         {"coupons", coupons},
+        {"campaigns", campaigns},
+        {"verifyCards", verifyCards},
     };
 
     // Most actions leave the document as it was: write (and sync) only when
@@ -254,6 +269,13 @@ QSharedPointer<AbstractDocument> UnclosedDocumentLogic::load()
         coupons.append(couponFromJson(v.toObject()));
     document->setCoupons(coupons);
     document->setLastPosnum(root.value("lastPosnum").toInt());
+    if (const auto sale = document.dynamicCast<SaleDocument>()) {
+        QList<SelectedCampaign> campaigns;
+        for (const QJsonValue &v : root.value("campaigns").toArray())
+            campaigns.append(SelectedCampaign(v.toObject().value("id").toInt(), v.toObject().value("name").toString()));
+        sale->setSelectedCampaigns(campaigns);
+        sale->setVerifyCardsNeed(root.value("verifyCards").toBool());
+    }
     return document;
 }
 

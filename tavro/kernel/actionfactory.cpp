@@ -1,5 +1,7 @@
 #include "actionfactory.h"
 
+#include "simulatedediting.h"
+
 #include "basicexception.h"
 
 namespace control {
@@ -9,6 +11,7 @@ ActionFactory::ActionFactory()
     registerAction(X_REPORT, QStringLiteral("X_REPORT"));
     registerAction(BACK_TO_FORMING, QStringLiteral("BACK_TO_FORMING"));
     registerAction(START_POS, QStringLiteral("START_POS"));
+    registerAction(SimulatedEditing::PICK_GOODS, QStringLiteral("PICK_GOODS"));
     registerAction(DIALOG_ANSWER, QStringLiteral("DIALOG_ANSWER"));
     registerAction(DIALOG_CONFIRM, QStringLiteral("DIALOG_CONFIRM"));
     registerAction(DIALOG_ACKNOWLEDGE, QStringLiteral("DIALOG_ACKNOWLEDGE"));

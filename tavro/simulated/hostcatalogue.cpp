@@ -136,6 +136,8 @@ void HostCatalogue::readCards(const Config &config)
         card.blocked = config.getBool(group + QStringLiteral("blocked"), false);
         card.kind = config.getString(group + QStringLiteral("kind"), QStringLiteral("discount")).trimmed();
         card.balance = config.getDouble(group + QStringLiteral("balance"), 0);
+        card.verifyError = config.getString(group + QStringLiteral("verifyError")).trimmed();
+        card.verify = config.getBool(group + QStringLiteral("verify"), !card.verifyError.isEmpty());
         m_cards.append(card);
     }
 }

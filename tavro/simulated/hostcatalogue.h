@@ -25,6 +25,10 @@ struct HostCard
     // "discount" (no balance) or "bonus" (with `balance`).
     QString kind;
     double balance = 0;
+    // The card is to be verified before payment; verification fails with
+    // `verifyError` when that is not empty.
+    bool verify = false;
+    QString verifyError;
 
     bool isBonus() const { return kind == QLatin1String("bonus"); }
 };

@@ -5,8 +5,10 @@
 #include "basicdialog.h"
 #include "basicexception.h"
 #include "catalogue.h"
+#include "contextmanager.h"
 #include "couponlogic.h"
 #include "dialog.h"
+#include "discountcodes.h"
 #include "finally.h"
 #include "hostcatalogue.h"
 #include "mockfactory.h"
@@ -14,6 +16,7 @@
 #include "saledocument.h"
 #include "services.h"
 #include "session.h"
+#include "simulatedediting.h"
 #include "singleton.h"
 
 #include <cmath>
@@ -92,19 +95,13 @@ QSharedPointer<AbstractDocument> openReceipt()
         document = session->getDocument();
     }
     document->setStatus(EDocument::OPEN);
+    // A receipt is formed in the forming context, on top of whatever the
+    // checkout was in; cancelling it leaves that context again.
+    ContextManager *contexts = Singleton<ContextManager>::getInstance();
+    if (!contexts->isActive(EContext::FORMING) && !contexts->isActive(EContext::PAYMENT)
+        && !contexts->isActive(EContext::CLOSE))
+        contexts->changeContext(EContext::FORMING, true);
     return document;
-}
-
-void recalculate(AbstractDocument &document)
-{
-    double total = 0;
-    double discount = 0;
-    for (const QSharedPointer<TGoodsItem> &item : document.getGoodsItems()) {
-        total += item->getSumb();
-        discount += item->getDiscountAbsolute();
-    }
-    document.setTotal(roundMoney(total));
-    document.setDiscount(roundMoney(discount));
 }
 
 QSharedPointer<TGoodsItem> newPosition(const QSharedPointer<Tmc> &tmc, const QString &input)
@@ -185,6 +182,8 @@ bool addGoods(const control::Action &action)
     }
 
     const QSharedPointer<TGoodsItem> item = newPosition(tmc, input);
+    // Goods sold at several prices have one chosen before payment.
+    item->setSelectPriceNeed(!tmc->getIndexPrices().isEmpty());
     if (tmc->getType() == kMarkedGoods && !tmc->isSetQuantityOption(ETmcQuantityOptions::WEIGHT) && !scanMark(item))
         return false;
     if (tmc->isSetQuantityOption(ETmcQuantityOptions::MANUAL_QUANTITY)
@@ -206,7 +205,7 @@ bool addGoods(const control::Action &action)
     const QSharedPointer<AbstractDocument> document = openReceipt();
     item->setSumb(roundMoney(item->getPrice() * item->getQuantity()));
     document->addGoodsItem(item);
-    recalculate(*document);
+    SimulatedSums::recalculate(*document);
     raise(POSITION_ADDED, {{QStringLiteral("position"), QVariant::fromValue(item)}});
     return true;
 }
@@ -242,8 +241,11 @@ bool addCard(const control::Action &action)
     record->setName(card->name);
     if (card->isBonus())
         record->setBonusBalance(card->balance);
+    record->setVerified(!card->verify);
+    record->setVerifyError(card->verifyError);
     const QSharedPointer<AbstractDocument> document = openReceipt();
     document->setCardRecords(document->getCardRecords() << record);
+    SimulatedEditing::updateVerifyNeed(*document);
     return true;
 }
 

@@ -29,7 +29,8 @@ class ActionQueueController;
  *   with "quantity" as an entered quantity when it is not 0.
  * - 16, card ("cardNumber", "phoneNumber" or "paymentCode" by
  *   "cardNumberType" 0, 1 or 6): unknown, event 51 {"text"}; blocked, event
- *   52 {"text"}; else a card record is added to the receipt.
+ *   52 {"text"}; else a card record is added to the receipt (unverified
+ *   when the card asks for verification, which the sale document then needs).
  * - 37, coupon ("data" a core::BasicDialog::Result with the number):
  *   unknown, event 121 {"text", "forCustomer" true}; on a receipt without
  *   goods while CouponLogic does not allow it, event 24; else the coupon is

@@ -7,6 +7,7 @@
 #include "salebehaviours.h"
 #include "session.h"
 #include "simulatedfiscal.h"
+#include "simulatedediting.h"
 #include "simulatedpayment.h"
 #include "singleton.h"
 
@@ -68,6 +69,7 @@ void install(ActionQueueController *queue)
     SimulatedPayment::install(queue);
     SimulatedFiscal::install(queue);
     SaleBehaviours::install(queue);
+    SimulatedEditing::install(queue);
 }
 
 } // namespace SimulatedCheckout

@@ -14,6 +14,7 @@ class ActionQueueController;
  * - closing the receipt, gift-certificate sale, cash in and out: see
  *   SimulatedFiscal;
  * - 163, 30, 16, 37 (add goods, a bag, a card, a coupon): see SaleBehaviours;
+ * - 5, 125, 149, 175: editing the open receipt (see SimulatedEditing);
  * - every other type: does nothing and succeeds.
  * Its attendants and menus come from the host configuration (see
  * AuthenticationManager and DictionariesDao), its goods, cards, coupons and

@@ -373,6 +373,10 @@ bool cancel(const control::Action &action)
     }
     giveBackPayments(*doc);
     doc->setStatus(EDocument::CLOSED);
+    ContextManager *contexts = Singleton<ContextManager>::getInstance();
+    while (contexts->currentContext() == EContext::FORMING || contexts->currentContext() == EContext::PAYMENT
+           || contexts->currentContext() == EContext::CLOSE)
+        contexts->leaveContext();
     return true;
 }
 

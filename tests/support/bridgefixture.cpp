@@ -23,9 +23,7 @@ BridgeSandbox::~BridgeSandbox()
 
 TestBridge &BridgeSandbox::makeBridge(bool countUpdates)
 {
-    m_bridge.reset();
-    m_bridge = std::make_unique<TestBridge>(countUpdates);
-    return *m_bridge;
+    return makeBridgeOf<TestBridge>(countUpdates);
 }
 
 bool BridgeSandbox::start()

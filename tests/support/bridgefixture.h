@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -90,6 +91,17 @@ public:
 
     // countUpdates: updateCheck() only counts (see TestBridge).
     TestBridge &makeBridge(bool countUpdates = true);
+    // A bridge of the test's own kind, e.g. one that records what the
+    // core asks of it; built and kept as makeBridge() does.
+    template <typename Bridge, typename... Args>
+    Bridge &makeBridgeOf(Args &&...args)
+    {
+        m_bridge.reset();
+        auto bridge = std::make_unique<Bridge>(std::forward<Args>(args)...);
+        Bridge &result = *bridge;
+        m_bridge = std::move(bridge);
+        return result;
+    }
     TestBridge &bridge() { return *m_bridge; }
     // init(true) and wait for the stream to open.
     bool start();

@@ -7,6 +7,13 @@
 #include <activitynotifier.h>
 #include <bruttologic.h>
 #include <extendedoptionslogic.h>
+#include <cardaddlogic.h>
+#include <couponlogic.h>
+#include <documentlogic.h>
+#include <loyaltysystemlayer.h>
+#include <manualdiscountlogic.h>
+#include <savetofilelogic.h>
+#include <stornopaymentlogic.h>
 #include <config.h>
 #include <dbqueuenotifier.h>
 #include <errornotifier.h>
@@ -98,6 +105,13 @@ void CoreSandbox::resetCore()
     Singleton<control::ActionFactory>::reset();
     Singleton<DocumentsDao>::reset();
     Singleton<PythonDiscountSystem>::reset();
+    Singleton<TmcFactory>::reset();
+    Singleton<LoyaltySystemLayer>::reset();
+    MockFactory<StornoPaymentLogic>::reset();
+    MockFactory<CouponLogic>::reset();
+    MockFactory<ManualDiscountLogic>::reset();
+    MockFactory<CardAddLogic>::reset();
+    MockFactory<SaveToFileLogic>::reset();
     MockFactory<PositionLogic>::reset();
     MockFactory<DocumentLogic>::reset();
     MockFactory<TextPrinter>::reset();
