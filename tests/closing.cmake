@@ -5,6 +5,5 @@ dravo_add_test(closing_test
 
 dravo_add_test(closing_process_test
     SOURCES closing_process_test.cpp
-    LIBS TestFrontEnd TestSupport TestMain)
-target_compile_definitions(closing_process_test PRIVATE BRIDGE_LAUNCHER="$<TARGET_FILE:bridge-launcher>")
+    LIBS LauncherSaleTest TestSupport TestMain)
 add_dependencies(closing_process_test bridge-launcher)

@@ -1,8 +1,7 @@
 // bridge-launcher as a whole process closing receipts in its simulated
 // fiscal register: the close with its barcode, e-mail receipts, failing
 // closes, the cash drawer, the shift check and gift certificates sold.
-#include "launcherprocess.h"
-#include "testfrontend.h"
+#include "launchersaletest.h"
 
 #include "check.pb.h"
 #include "dialogs.pb.h"
@@ -14,10 +13,6 @@
 #include <string>
 
 namespace {
-
-using testsupport::TestFrontEnd;
-
-constexpr int kStepTimeoutMs = 20000;
 
 const char kShop[] = R"([Tavro.goods.1001]
 name = Хлеб белый
@@ -59,60 +54,32 @@ nominal = 1000
 const char kMask[] = "fn={fiscalinfo.fn}&i={fiscalinfo.fd}&s={fiscalinfo.sum:.2}&n={fiscalinfo.operation}"
                      "&shift={fiscalinfo.shift}/{fiscalinfo.number:03}&id={abstractdocument.id}";
 
-class ClosingProcessTest : public ::testing::Test
+class ClosingProcessTest : public testsupport::LauncherSaleTest
 {
 protected:
-    TestFrontEnd frontEnd;
-    testsupport::LauncherProcess launcher{frontEnd};
-
+    // extra: host configuration written after the shop's, so it wins.
     void start(const QByteArray &extra = QByteArray())
     {
-        ASSERT_TRUE(launcher.writeHostFile(QStringLiteral("/bellmora/cash/conf/pintel.ini.d/shop.ini"), kShop));
         ASSERT_TRUE(launcher.writeHostFile(QStringLiteral("/bellmora/cash/conf/pintel.ini.d/test.ini"), extra));
-        ASSERT_TRUE(launcher.start(QStringLiteral(BRIDGE_LAUNCHER)));
-        ASSERT_TRUE(frontEnd.waitStreams(1, kStepTimeoutMs));
-        frontEnd.pushEvent(mirel::EvInit());
-        ASSERT_TRUE(frontEnd.waitCalls("initComplete", 1, kStepTimeoutMs));
+        LauncherSaleTest::start(kShop);
     }
 
-    // The process ends by itself when the front-end shuts it down, having
-    // answered every event with exactly one answer.
+    // The process ends by itself, having answered each close exactly once.
     void TearDown() override
     {
-        frontEnd.pushEvent(mirel::EvShutdown());
-        ASSERT_TRUE(launcher.waitExit(kStepTimeoutMs)) << launcher.log().toStdString();
-        EXPECT_EQ(launcher.process().exitCode(), 0) << launcher.log().toStdString();
-        EXPECT_EQ(frontEnd.calls("closeResult").size(), size_t(closes));
+        shutDown();
+        EXPECT_EQ(count("closeResult"), closes);
     }
 
-    // Pushes the event and returns the answer it got.
-    template <typename Request>
-    Request answer(const google::protobuf::Message &event, const std::string &method)
-    {
-        const size_t before = frontEnd.calls(method).size();
-        frontEnd.pushEvent(event);
-        if (!frontEnd.waitCalls(method, int(before) + 1, kStepTimeoutMs)) {
-            ADD_FAILURE() << "no " << method;
-            return Request();
-        }
-        return frontEnd.calls(method).at(before).template as<Request>();
-    }
-
-    void addBread()
-    {
-        mirel::EvAddItem item;
-        item.set_input("4600000000011");
-        item.set_source(mirel::SCANNER);
-        EXPECT_EQ(answer<mirel::AddItemResultRequest>(item, "addItemResult").result(), mirel::OK);
-    }
+    void addBread() { EXPECT_EQ(scan("4600000000011").result(), mirel::OK); }
 
     void payCash(qint64 sum)
     {
-        EXPECT_EQ(answer<mirel::SubtotalResultRequest>(mirel::EvSubtotal(), "subtotalResult").result(), mirel::OK);
+        EXPECT_EQ(nextCall<mirel::SubtotalResultRequest>(mirel::EvSubtotal(), "subtotalResult").result(), mirel::OK);
         mirel::EvAddPayment payment;
         payment.mutable_type()->set_type(mirel::Check::Payment::CASH);
         payment.set_sum(sum);
-        EXPECT_EQ(answer<mirel::AddPaymentResultRequest>(payment, "addPaymentResult").result(), mirel::OK);
+        EXPECT_EQ(nextCall<mirel::AddPaymentResultRequest>(payment, "addPaymentResult").result(), mirel::OK);
     }
 
     mirel::CloseResultRequest close(const std::string &mask = kMask)
@@ -120,12 +87,12 @@ protected:
         mirel::EvClose event;
         event.set_barcodemask(mask);
         ++closes;
-        return answer<mirel::CloseResultRequest>(event, "closeResult");
+        return nextCall<mirel::CloseResultRequest>(event, "closeResult");
     }
 
     qint64 cashBalance()
     {
-        return answer<mirel::GetCashBalanceResultRequest>(mirel::EvGetCashBalance(), "getCashBalanceResult").sum();
+        return nextCall<mirel::GetCashBalanceResultRequest>(mirel::EvGetCashBalance(), "getCashBalanceResult").sum();
     }
 
     mirel::MoneyOperationResultRequest moneyOperation(bool out, qint64 sum)
@@ -133,7 +100,7 @@ protected:
         mirel::EvMoneyOperation event;
         event.set_out(out);
         event.set_sum(sum);
-        return answer<mirel::MoneyOperationResultRequest>(event, "moneyOperationResult");
+        return nextCall<mirel::MoneyOperationResultRequest>(event, "moneyOperationResult");
     }
 
     int closes = 0;
@@ -159,13 +126,13 @@ TEST_F(ClosingProcessTest, PaidReceiptsCloseWithTheirBarcodeAndTheNextStartsEmpt
 
     // 3. The next receipt starts empty.
     addBread();
-    const mirel::Check next = frontEnd.calls("updateCheck").back().as<mirel::Check>();
+    const mirel::Check next = receipt();
     EXPECT_EQ(next.positions_size(), 1);
     EXPECT_EQ(next.total(), 4550);
     EXPECT_EQ(next.paid(), 0);
 
     // 4. Closed while unpaid: refused, the receipt stays as it is.
-    EXPECT_EQ(answer<mirel::SubtotalResultRequest>(mirel::EvSubtotal(), "subtotalResult").result(), mirel::OK);
+    EXPECT_EQ(nextCall<mirel::SubtotalResultRequest>(mirel::EvSubtotal(), "subtotalResult").result(), mirel::OK);
     closed = close();
     EXPECT_EQ(closed.result(), mirel::CANCELED);
     EXPECT_EQ(closed.error(), "checkCloseError");
@@ -175,10 +142,10 @@ TEST_F(ClosingProcessTest, PaidReceiptsCloseWithTheirBarcodeAndTheNextStartsEmpt
     mirel::EvAddPayment payment;
     payment.mutable_type()->set_type(mirel::Check::Payment::CASH);
     payment.set_sum(4550);
-    EXPECT_EQ(answer<mirel::AddPaymentResultRequest>(payment, "addPaymentResult").result(), mirel::OK);
+    EXPECT_EQ(nextCall<mirel::AddPaymentResultRequest>(payment, "addPaymentResult").result(), mirel::OK);
     mirel::EvSetCustomerAddress address;
     address.set_address("anna@example.org");
-    EXPECT_EQ(answer<mirel::SetCustomerAddressResultRequest>(address, "setCustomerAddressResult").result(), mirel::OK);
+    EXPECT_EQ(nextCall<mirel::SetCustomerAddressResultRequest>(address, "setCustomerAddressResult").result(), mirel::OK);
     closed = close("{fiscalinfo.fd}");
     EXPECT_EQ(closed.result(), mirel::OK);
     EXPECT_EQ(closed.receipt(), mirel::CloseResultRequest::EMAIL);
@@ -208,7 +175,7 @@ TEST_F(ClosingProcessTest, FailedCloseIsCanceledAndARetryCloses)
 TEST_F(ClosingProcessTest, CashInAndOutMoveTheDrawerWithinItsBalance)
 {
     start();
-    EXPECT_EQ(answer<mirel::CanOpenCheckResultRequest>(mirel::EvCanOpenCheck(), "canOpenCheckResult").result(),
+    EXPECT_EQ(nextCall<mirel::CanOpenCheckResultRequest>(mirel::EvCanOpenCheck(), "canOpenCheckResult").result(),
               mirel::OK);
     EXPECT_EQ(cashBalance(), 100000);
 
@@ -237,13 +204,13 @@ TEST_F(ClosingProcessTest, CashInAndOutMoveTheDrawerWithinItsBalance)
 
     // The money documents left no document open: a sale starts as usual.
     addBread();
-    EXPECT_EQ(frontEnd.calls("updateCheck").back().as<mirel::Check>().positions_size(), 1);
+    EXPECT_EQ(receipt().positions_size(), 1);
 }
 
 TEST_F(ClosingProcessTest, ClosedShiftRefusesReceiptsAndCash)
 {
     start("[Tavro.fiscal]\nshiftOpen = false\n");
-    const auto canOpen = answer<mirel::CanOpenCheckResultRequest>(mirel::EvCanOpenCheck(), "canOpenCheckResult");
+    const auto canOpen = nextCall<mirel::CanOpenCheckResultRequest>(mirel::EvCanOpenCheck(), "canOpenCheckResult");
     EXPECT_EQ(canOpen.result(), mirel::ERROR);
     EXPECT_EQ(canOpen.error(), "Смена не открыта");
 
@@ -260,8 +227,8 @@ TEST_F(ClosingProcessTest, CertificateSoldThenPaidFor)
     mirel::MultiChoiceReply choice;
     choice.set_result(0);
     frontEnd.setReply("multiChoice", choice);
-    const size_t mirrors = frontEnd.calls("updateCheck").size();
-    const auto sold = answer<mirel::SaleCertificateRequest>(mirel::EvSaleCertificate(), "saleCertificate");
+    const int mirrors = count("updateCheck");
+    const auto sold = nextCall<mirel::SaleCertificateRequest>(mirel::EvSaleCertificate(), "saleCertificate");
     EXPECT_EQ(sold.result(), mirel::OK);
     ASSERT_EQ(frontEnd.calls("multiChoice").size(), 1u);
     const auto offer = frontEnd.calls("multiChoice")[0].as<mirel::MultiChoiceRequest>();
@@ -270,8 +237,8 @@ TEST_F(ClosingProcessTest, CertificateSoldThenPaidFor)
     EXPECT_EQ(offer.buttons(1), "Сертификат на 1000.00");
 
     // Mirrored after the answer.
-    ASSERT_TRUE(frontEnd.waitCalls("updateCheck", int(mirrors) + 1, kStepTimeoutMs));
-    const mirel::Check check = frontEnd.calls("updateCheck").back().as<mirel::Check>();
+    ASSERT_TRUE(frontEnd.waitCalls("updateCheck", mirrors + 1, kStepTimeoutMs));
+    const mirel::Check check = receipt();
     ASSERT_EQ(check.positions_size(), 1);
     EXPECT_EQ(check.positions(0).name(), "Подарочный сертификат 5000001");
     EXPECT_EQ(check.total(), 50000);
@@ -285,7 +252,7 @@ TEST_F(ClosingProcessTest, CertificateSoldThenPaidFor)
     // Once sold, it is not offered again; a refused choice sells nothing.
     choice.set_result(1); // "Отмена"
     frontEnd.setReply("multiChoice", choice);
-    const auto declined = answer<mirel::SaleCertificateRequest>(mirel::EvSaleCertificate(), "saleCertificate");
+    const auto declined = nextCall<mirel::SaleCertificateRequest>(mirel::EvSaleCertificate(), "saleCertificate");
     EXPECT_EQ(declined.result(), mirel::CANCELED);
     const auto second = frontEnd.calls("multiChoice").back().as<mirel::MultiChoiceRequest>();
     ASSERT_EQ(second.buttons_size(), 2);
