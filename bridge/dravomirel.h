@@ -51,12 +51,14 @@ struct InputTextParams;
  * salechecks.cpp (price choice and card verification), picklist.cpp (goods
  * pick lists), receiptstate.cpp (subtotal, back to forming, cancelling, the
  * print question and the customer's address), payment.cpp (payments),
- * receipt.cpp (the receipt mirror and the enabled commands), prompts.cpp
- * (dialog dispatch, messages), promptinput.cpp (entries and the access
- * test), promptpayment.cpp (text views, payment QR code, dialog close, bonus
- * payment, client identification), tables.cpp (table dialogs and their
- * paging), documentview.cpp (the document view) and returns.cpp (returns by
- * sale receipt). Money texts are made by
+ * closing.cpp (closing the receipt), cashdrawer.cpp (cash balance, cash in
+ * and out, whether a receipt may be opened), certificatesale.cpp (gift
+ * certificate sale), receipt.cpp (the receipt mirror and the enabled
+ * commands), prompts.cpp (dialog dispatch, messages), promptinput.cpp
+ * (entries and the access test), promptpayment.cpp (text views, payment QR
+ * code, dialog close, bonus payment, client identification), tables.cpp
+ * (table dialogs and their paging), documentview.cpp (the document view)
+ * and returns.cpp (returns by sale receipt). Money texts are made by
  * moneyformat.h.
  */
 class DravoMirel : public BaseActivityListener
