@@ -345,9 +345,6 @@ protected:
     // The shift and document choices, which differ only in their columns.
     void storedTableChoice(const Event &event, const QVector<Column> &columns);
 
-    // A handler whose work is not part of this build yet: logs and returns.
-    void notSupportedYet(const char *handler) const;
-
     QMultiMap<mirel::EvMode::Mode, FormAction> formActions; // newest first per mode
     Log4Qt::Logger *logger;
     DravoMirelApi *api; // a Qt child
