@@ -289,6 +289,18 @@ protected:
                                                          double price, const QString &imageBarcode);
     // A quantity from the front-end (thousandths of a fractional unit, else
     // whole units), rounded to three decimals half away from zero.
+    // The goods picture of `code` from the dictionary (base64 text already)
+    // as the request's image; no image at all when there is none.
+    template <typename Request>
+    static void setGoodsPicture(Request &request, const QString &code)
+    {
+        const QByteArray picture = goodsPicture(code);
+        if (!picture.isEmpty()) {
+            request.mutable_image()->set_type(mirel::Image::BASE64);
+            request.mutable_image()->set_data(picture.toStdString());
+        }
+    }
+    static QByteArray goodsPicture(const QString &code);
     static double enteredQuantity(qint32 quantity, bool fractional);
     // Whether the core accepts `quantity` (its limits read anew, inclusive).
     static bool isQuantityAllowed(double quantity);

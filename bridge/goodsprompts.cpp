@@ -10,7 +10,6 @@
 #include <catalogue.h>
 #include <config.h>
 #include <dialog.h>
-#include <dictionariesdao.h>
 #include <extendedoptionslogic.h>
 #include <mockfactory.h>
 #include <positionlogic.h>
@@ -82,11 +81,7 @@ void DravoMirel::weightRequired(const QSharedPointer<TGoodsItem> &position)
         mirel::GetItemWeightRequest request;
         request.set_name(position->getName().toStdString());
         request.set_barcode(position->getBcode().toStdString());
-        const QByteArray picture = Singleton<DictionariesDao>::getInstance()->getGoodsPicture(position->getBcode());
-        if (!picture.isEmpty()) {
-            request.mutable_image()->set_type(mirel::Image::BASE64);
-            request.mutable_image()->set_data(picture.toStdString());
-        }
+        setGoodsPicture(request, position->getBcode());
         request.set_price(wire::toHundredths(position->getPrice()));
         mirel::GetItemWeightReply reply;
         api->getItemWeight(request, reply);

@@ -39,13 +39,13 @@ mirel::GetItemQuantityRequest DravoMirel::quantityRequest(const QString &name, c
     request.set_fractional(fractional);
     request.set_price(wire::toHundredths(price));
     request.set_setquantityone(true);
-    // The dictionary holds pictures as base64 text already.
-    const QByteArray picture = Singleton<DictionariesDao>::getInstance()->getGoodsPicture(imageBarcode);
-    if (!picture.isEmpty()) {
-        request.mutable_image()->set_type(mirel::Image::BASE64);
-        request.mutable_image()->set_data(picture.toStdString());
-    }
+    setGoodsPicture(request, imageBarcode);
     return request;
+}
+
+QByteArray DravoMirel::goodsPicture(const QString &code)
+{
+    return Singleton<DictionariesDao>::getInstance()->getGoodsPicture(code);
 }
 
 double DravoMirel::enteredQuantity(qint32 quantity, bool fractional)

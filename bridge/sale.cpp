@@ -9,7 +9,6 @@
 #include <basicexception.h>
 #include <catalogue.h>
 #include <config.h>
-#include <dictionariesdao.h>
 #include <mockfactory.h>
 #include <positionlogic.h>
 #include <services.h>
@@ -279,12 +278,7 @@ void DravoMirel::evSearchImage(const mirel::Event &event)
     runSaleEvent(
         [&] {
             // The id ends at its first NUL byte, if any.
-            const QString id = QString::fromUtf8(search.imageid().c_str());
-            const QByteArray picture = Singleton<DictionariesDao>::getInstance()->getGoodsPicture(id);
-            if (!picture.isEmpty()) {
-                request.mutable_image()->set_type(mirel::Image::BASE64);
-                request.mutable_image()->set_data(picture.toStdString());
-            }
+            setGoodsPicture(request, QString::fromUtf8(search.imageid().c_str()));
         },
         false, [&](const EvResult *) { api->searchImage(request); });
 }
