@@ -239,8 +239,16 @@ bool BackBySaleLogic::backBySale(const control::Action &)
         back->addGoodsItem(item);
     }
     SimulatedSums::recalculate(*back);
-    Singleton<Session>::getInstance()->setDocument(back);
-    Singleton<ContextManager>::getInstance()->changeContext(kReturning, true);
+    // A checkout waiting for its next customer (the forming context of a
+    // receipt nobody has started) drops that receipt for the return, and
+    // its forming context with it: the return is not formed on top of a
+    // receipt that no longer exists.
+    Session *session = Singleton<Session>::getInstance();
+    ContextManager *contexts = Singleton<ContextManager>::getInstance();
+    const QSharedPointer<AbstractDocument> current = session->getDocument();
+    const bool waiting = contexts->currentContext() == EContext::FORMING && !(current && current->isOpen());
+    session->setDocument(back);
+    contexts->changeContext(kReturning, !waiting);
     return true;
 }
 
