@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 
@@ -534,12 +535,21 @@ int Simulator::run()
     answer("choice", yes, QStringLiteral("yes"));
 
     const bool played = playSale() && playReturn();
-    if (!played)
-        print(QStringLiteral("   !! the script stops here; the launcher's log: %1/bridge-launcher.log")
-                  .arg(m_launcher.root()));
+    if (!played) {
+        // The host tree goes with this program: show the log's end now.
+        print(QStringLiteral("   !! the script stops here; the end of the launcher's log:"));
+        QFile log(m_launcher.root() + QStringLiteral("/bridge-launcher.log"));
+        if (log.open(QIODevice::ReadOnly)) {
+            const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+            for (const QString &line : lines.mid(qMax(0, lines.size() - 20)))
+                print(QStringLiteral("      %1").arg(line));
+        }
+    }
 
+    // A launcher that has gone already cannot answer a shutdown.
     const mirel::EvShutdown shutdown;
-    const bool shutDown = step(QStringLiteral("Shutdown"), &shutdown, "shutdownComplete") != nullptr;
+    const bool shutDown = m_launcher.process().state() != QProcess::NotRunning
+        && step(QStringLiteral("Shutdown"), &shutdown, "shutdownComplete") != nullptr;
     const bool exited = waitFor([&] { return m_launcher.process().state() == QProcess::NotRunning; });
     print(QString());
     if (!exited) {
