@@ -5,7 +5,6 @@
 #include "benchsupport.h"
 
 #include <testfrontend.h>
-#include <wait.h>
 
 #include <dravomirelapi.h>
 
@@ -16,8 +15,6 @@
 #include <QTimer>
 
 namespace {
-
-using testsupport::waitUntil;
 
 // The front-end keeps every request; it is emptied this often so that a
 // long run does not measure a growing list.
@@ -32,16 +29,6 @@ mirel::ActionResultRequest actionResultRequest()
     request.set_error("Операция недоступна в этом режиме");
     request.set_forcustomer(true);
     return request;
-}
-
-// A scanned barcode: the most frequent event of a sale.
-mirel::EvAddItem scannedItem()
-{
-    mirel::EvAddItem item;
-    item.set_input("4600000000011");
-    item.set_source(mirel::InputSource::SCANNER);
-    item.set_inputtype(mirel::InputType::TEXT);
-    return item;
 }
 
 void resultCallThroughClient(benchmark::State &state, Log4Qt::Level level)
@@ -78,13 +65,6 @@ void resultCallBare(benchmark::State &state)
         kClearEvery);
 }
 
-// The front-end serves one stream at a time: the next benchmark waits
-// until the previous one's stream has gone.
-bool waitStreamClosed()
-{
-    return waitUntil([] { return !bench::frontEnd().isStreamOpen(); });
-}
-
 void pushBatch(const mirel::EvAddItem &body)
 {
     for (int i = 0; i < kBatch; ++i)
@@ -93,11 +73,11 @@ void pushBatch(const mirel::EvAddItem &body)
 
 void eventsThroughClient(benchmark::State &state)
 {
-    if (!waitStreamClosed()) {
+    if (!bench::waitStreamClosed()) {
         state.SkipWithError("a stream of an earlier benchmark is still open");
         return;
     }
-    const mirel::EvAddItem body = scannedItem();
+    const mirel::EvAddItem body = bench::scannedItem();
     const int opened = bench::frontEnd().streamsOpened();
     DravoMirelApi api;
     QObject receiver; // the handler's object, on the main thread
@@ -133,11 +113,11 @@ void eventsThroughClient(benchmark::State &state)
 
 void eventsBare(benchmark::State &state)
 {
-    if (!waitStreamClosed()) {
+    if (!bench::waitStreamClosed()) {
         state.SkipWithError("a stream of an earlier benchmark is still open");
         return;
     }
-    const mirel::EvAddItem body = scannedItem();
+    const mirel::EvAddItem body = bench::scannedItem();
     auto stub = bench::bareStub();
     grpc::ClientContext context;
     mirel::EventsRequest request;

@@ -2,7 +2,9 @@
 // updateCheck (building the Check from the core's document, writing it to
 // the call log, sending it) against a bare stub sending the very same
 // Check, and the same with the call log off, which leaves building and
-// sending.
+// sending. And a whole scan: the event in, the receipt and the answer out,
+// against a bare client reading the same event and sending the same two
+// messages.
 #include "benchsupport.h"
 
 #include <corefixture.h>
@@ -10,12 +12,14 @@
 
 #include <dravomirel.h>
 
+#include <actionqueuecontroller.h>
 #include <moneyitem.h>
 #include <saledocument.h>
 #include <session.h>
 #include <singleton.h>
 
 #include "check.pb.h"
+#include "events.pb.h"
 
 namespace {
 
@@ -136,6 +140,105 @@ void updateCheckBare(benchmark::State &state, int positions)
     state.counters["positions"] = positions;
 }
 
+// The receipt that a scan mirrors.
+constexpr int kScanPositions = 10;
+
+// A bridge whose stream is open and whose core adds nothing: every scan
+// mirrors the same receipt and answers the same.
+struct ScanSandbox : Sandbox
+{
+    ScanSandbox() : Sandbox(kScanPositions)
+    {
+        for (int type : {163, 30, 16, 37}) {
+            Singleton<ActionQueueController>::getInstance()->setBehaviour(
+                control::EActionType(type), [](const control::Action &) { return true; });
+        }
+        const int opened = bench::frontEnd().streamsOpened();
+        bridge->init(true);
+        isOpen = bench::frontEnd().waitStreams(opened + 1);
+    }
+
+    // Hands the scan to the bridge; true once it has answered.
+    bool scan(const mirel::EvAddItem &item)
+    {
+        bench::frontEnd().clearCalls();
+        bench::frontEnd().pushEvent(item);
+        return bench::frontEnd().waitCalls("addItemResult", 1, 10000);
+    }
+
+    bool isOpen = false;
+};
+
+void scanThroughBridge(benchmark::State &state)
+{
+    bench::setLogLevel(Log4Qt::Level::Info);
+    if (!bench::waitStreamClosed()) {
+        state.SkipWithError("a stream of an earlier benchmark is still open");
+        return;
+    }
+    ScanSandbox sandbox;
+    const mirel::EvAddItem item = bench::scannedItem();
+    if (!sandbox.isOpen || !sandbox.scan(item)) {
+        state.SkipWithError("the bridge did not answer the scan");
+        return;
+    }
+    for (auto _ : state) {
+        if (!sandbox.scan(item)) {
+            state.SkipWithError("the bridge did not answer the scan");
+            break;
+        }
+    }
+}
+
+void scanBare(benchmark::State &state)
+{
+    const mirel::EvAddItem item = bench::scannedItem();
+    mirel::Check check;
+    mirel::AddItemResultRequest result;
+    {
+        ScanSandbox sandbox;
+        if (!sandbox.isOpen || !sandbox.scan(item) || !sandbox.scan(item)) {
+            state.SkipWithError("the bridge did not answer the scan");
+            return;
+        }
+        std::vector<std::string> methods;
+        for (const auto &call : bench::frontEnd().calls())
+            methods.push_back(call.method);
+        if (methods != std::vector<std::string>{"updateCheck", "addItemResult"}) {
+            state.SkipWithError("a scan sends other messages than the receipt and the answer");
+            return;
+        }
+        check = bench::frontEnd().calls("updateCheck").back().as<mirel::Check>();
+        result = bench::frontEnd().calls("addItemResult").back().as<mirel::AddItemResultRequest>();
+    }
+    if (!bench::waitStreamClosed()) {
+        state.SkipWithError("the bridge's stream is still open");
+        return;
+    }
+    auto stub = bench::bareStub();
+    grpc::ClientContext streamContext;
+    mirel::EventsRequest request;
+    request.add_types("EvAddItem");
+    std::unique_ptr<grpc::ClientReader<mirel::Event>> reader = stub->events(&streamContext, request);
+    mirel::Event event;
+    for (auto _ : state) {
+        bench::frontEnd().clearCalls();
+        bench::frontEnd().pushEvent(item);
+        grpc::ClientContext checkContext;
+        grpc::ClientContext resultContext;
+        mirel::UpdateCheckReply checkReply;
+        mirel::AddItemResultReply resultReply;
+        if (!reader->Read(&event) || !stub->updateCheck(&checkContext, check, &checkReply).ok()
+            || !stub->addItemResult(&resultContext, result, &resultReply).ok()) {
+            state.SkipWithError("the round trip failed");
+            break;
+        }
+    }
+    streamContext.TryCancel();
+    reader->Finish();
+    bench::frontEnd().clearCalls();
+}
+
 std::string name(const char *what, int positions)
 {
     return "UpdateCheck/" + std::to_string(positions) + "/" + what;
@@ -158,6 +261,9 @@ void registerAll()
         bench::compare("updateCheck " + size + " pos., call log off / bare send", name("bridge-logoff", n),
                        name("bare", n));
     }
+    benchmark::RegisterBenchmark("Scan/bridge", scanThroughBridge)->UseRealTime();
+    benchmark::RegisterBenchmark("Scan/bare", scanBare)->UseRealTime();
+    bench::compare("scan: event in, receipt and answer out / bare", "Scan/bridge", "Scan/bare");
     bench::compare("updateCheck 100 / 10 pos. (call log at info)", name("bridge", 100), name("bridge", 10));
     bench::compare("updateCheck 1000 / 10 pos. (call log at info)", name("bridge", 1000), name("bridge", 10));
     bench::compare("bare send 1000 / 10 pos.", name("bare", 1000), name("bare", 10));

@@ -2,6 +2,7 @@
 
 #include <testcertificates.h>
 #include <testfrontend.h>
+#include <wait.h>
 
 #include <config.h>
 #include <singleton.h>
@@ -127,6 +128,20 @@ void configureClient()
     Config *config = Singleton<Config>::getInstance();
     config->setValue(QStringLiteral("DravoMirel:address"), g_frontEnd->address());
     config->setValue(QStringLiteral("DravoMirel:rootCertificate"), testsupport::TestCertificates::instance().caFile());
+}
+
+mirel::EvAddItem scannedItem()
+{
+    mirel::EvAddItem item;
+    item.set_input("4600000000011");
+    item.set_source(mirel::InputSource::SCANNER);
+    item.set_inputtype(mirel::InputType::TEXT);
+    return item;
+}
+
+bool waitStreamClosed()
+{
+    return testsupport::waitUntil([] { return !frontEnd().isStreamOpen(); });
 }
 
 std::unique_ptr<mirel::Api::Stub> bareStub()

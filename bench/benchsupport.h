@@ -5,6 +5,7 @@
 // figure as a multiple of its anchor, both measured in the same run.
 
 #include "api.grpc.pb.h"
+#include "check.pb.h"
 #include "testfrontend.h"
 
 #include <log4qt/logger.h>
@@ -30,6 +31,13 @@ std::unique_ptr<mirel::Api::Stub> bareStub();
 // The level that every logger lets through (Info unless a benchmark says
 // otherwise; each benchmark sets the one it needs).
 void setLogLevel(Log4Qt::Level level);
+
+// A scanned barcode: the most frequent event of a sale.
+mirel::EvAddItem scannedItem();
+
+// The front-end serves one stream at a time: a benchmark that opens one
+// first waits until the previous one's stream has gone.
+bool waitStreamClosed();
 
 // Lines that reached the log so far (they are formatted, then dropped).
 long long logLines();

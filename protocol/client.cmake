@@ -7,6 +7,8 @@ add_library(DravoMirelApi STATIC
     dravomirelapi.cpp
     dravomirelapicalls.cpp
     calllog.cpp
+    calljson.cpp
+    calljson.h
     dravomirelapi.h
 )
 target_include_directories(DravoMirelApi PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

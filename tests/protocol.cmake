@@ -14,3 +14,9 @@ dravo_add_test(protocol_qt_headers_test
     SOURCES protocol_qt_headers_test.cpp
     LIBS MirelProtocol GTest::gtest_main Qt5::Core
     LABELS protocol)
+
+# The call log's JSON printer against protobuf's.
+dravo_add_test(protocol_calljson_test
+    SOURCES protocol_calljson_test.cpp
+    LIBS DravoMirelApi GTest::gtest_main
+    LABELS protocol)

@@ -1,8 +1,10 @@
 // bridge-launcher as a whole process with a store of a few hundred closed
 // receipts: the attendant pages, filters and views them and picks a report
 // date; a customer returns goods by a sale receipt, whole and in part, or
-// gives up at the receipt prompt.
+// gives up at the receipt prompt; a sale closed in the same run is returned
+// in two parts, each paid back and closed, until nothing is left of it.
 #include "launcherprocess.h"
+#include "launchersaletest.h"
 #include "testfrontend.h"
 #include "wait.h"
 
@@ -267,6 +269,190 @@ TEST_F(ReturnsProcessTest, ReturnCancelledAtTheReceiptPrompt)
     QString log;
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return (log += launcher.log()).contains("Возврат по чеку продажи отменен"); }, 20000));
+}
+
+// A sale paid partly in cash and partly by card, closed in this run.
+const char kTillShop[] = R"ini(
+[Tavro.goods.1001]
+name = Хлеб
+barcodes = 4600000000011
+price = 45.50
+
+[Tavro.goods.1002]
+name = Сыр
+barcodes = 4600000000028
+price = 300
+
+[DravoMirel]
+cashCode = 1
+creditCode = 2
+
+[Tavro.tenders]
+default = 1
+card = 2
+
+[Tavro.tenders.1]
+name = Наличные
+type = 1
+
+[Tavro.tenders.2]
+name = Банковская карта
+type = 2
+processing = true
+terminal = card
+operation = 10
+
+[Tavro.fiscal]
+shift = 12
+lastDocument = 41
+
+[Tavro.fiscal.cash]
+1 = 1000
+)ini";
+
+const char kCard[] = "4111111111111111";
+
+using Payment = mirel::Check::Payment;
+
+class SameRunReturnTest : public testsupport::LauncherSaleTest
+{
+protected:
+    ReplyQueue<mirel::TextInputReply> entries;
+
+    void SetUp() override
+    {
+        frontEnd.setHandler("textInput", entries.handler());
+        start(kTillShop);
+    }
+    void TearDown() override { shutDown(); }
+
+    mirel::AddPaymentResultRequest pay(Payment::Type type, qint64 sum, const char *input = "")
+    {
+        mirel::EvAddPayment payment;
+        payment.mutable_type()->set_type(type);
+        payment.mutable_type()->set_code(type == Payment::BANKCARD ? 2 : 0);
+        payment.set_sum(sum);
+        payment.set_input(input);
+        payment.set_source(mirel::MSR);
+        return nextCall<mirel::AddPaymentResultRequest>(payment, "addPaymentResult");
+    }
+    mirel::CloseResultRequest close()
+    {
+        mirel::EvClose event;
+        event.set_barcodemask("{fiscalinfo.operation}/{fiscalinfo.sum:.2}");
+        return nextCall<mirel::CloseResultRequest>(event, "closeResult");
+    }
+    qint64 cashBalance()
+    {
+        return nextCall<mirel::GetCashBalanceResultRequest>(mirel::EvGetCashBalance(), "getCashBalanceResult").sum();
+    }
+    mirel::ReturnResultRequest startReturn(const char *number)
+    {
+        entries.push(typed(number));
+        return nextCall<mirel::ReturnResultRequest>(mirel::EvReturn(), "returnResult");
+    }
+    mirel::Result select(mirel::EvReturnSelect::Type type, int id = 0, const char *input = "")
+    {
+        mirel::EvReturnSelect event;
+        event.set_type(type);
+        event.set_id(id);
+        event.set_input(input);
+        return nextCall<mirel::ReturnSelectResultRequest>(event, "returnSelectResult").result();
+    }
+    mirel::Result confirm()
+    {
+        return nextCall<mirel::ReturnSelectedResultRequest>(mirel::EvReturnSelected(), "returnSelectedResult").result();
+    }
+    // The kinds of payment the receipt offers, as "type:code".
+    std::vector<std::string> offered() const
+    {
+        std::vector<std::string> kinds;
+        const mirel::Check check = receipt();
+        for (const auto &kind : check.paymenttypes())
+            kinds.push_back(std::to_string(kind.type()) + ":" + std::to_string(kind.code()));
+        return kinds;
+    }
+};
+
+TEST_F(SameRunReturnTest, SaleReturnedInTwoPartsPaidBackAndClosedUntilNothingIsLeft)
+{
+    const std::vector<std::string> cashAndCard = {std::to_string(Payment::CASH) + ":1",
+                                                  std::to_string(Payment::BANKCARD) + ":2"};
+
+    // 1. The sale: a bread and a cheese, 100.00 in cash, the rest by card.
+    EXPECT_EQ(scan("4600000000011").result(), mirel::OK);
+    EXPECT_EQ(scan("4600000000028").result(), mirel::OK);
+    EXPECT_EQ(nextCall<mirel::SubtotalResultRequest>(mirel::EvSubtotal(), "subtotalResult").result(), mirel::OK);
+    EXPECT_EQ(pay(Payment::CASH, 10000).result(), mirel::OK);
+    EXPECT_EQ(pay(Payment::BANKCARD, 0, kCard).result(), mirel::OK);
+    mirel::CloseResultRequest closed = close();
+    ASSERT_EQ(closed.result(), mirel::OK);
+    EXPECT_EQ(closed.checkid(), "1-1");
+    EXPECT_EQ(closed.barcode(), "1/345.50");
+    EXPECT_EQ(cashBalance(), 110000);
+
+    // 2. The first return: the bread by its code; the cheese chosen by a
+    //    quantity and cleared again.
+    mirel::ReturnResultRequest started = startReturn("1");
+    ASSERT_EQ(started.result(), mirel::OK);
+    EXPECT_TRUE(started.selectitems());
+    ASSERT_EQ(receipt().positions_size(), 2);
+    const int cheese = receipt().positions(1).id();
+    EXPECT_EQ(select(mirel::EvReturnSelect::INPUT, 0, "4600000000011"), mirel::OK);
+    entries.push(typed("1"));
+    EXPECT_EQ(select(mirel::EvReturnSelect::QUANTITY, cheese), mirel::OK);
+    EXPECT_EQ(receipt().positions(1).returnquantity(), 1);
+    EXPECT_EQ(select(mirel::EvReturnSelect::CLEAR, cheese), mirel::OK);
+    EXPECT_EQ(select(mirel::EvReturnSelect::CLEAR, 1000000), mirel::ERROR); // no such position
+    ASSERT_EQ(confirm(), mirel::OK);
+    ASSERT_EQ(receipt().positions_size(), 1);
+    EXPECT_EQ(receipt().total(), 4550);
+    EXPECT_EQ(offered(), cashAndCard);
+    EXPECT_EQ(receipt().cashbacklimit(), 4550);
+
+    // Paid back in cash, no more than the bread's price; closed as a return
+    // of the sale.
+    EXPECT_EQ(pay(Payment::CASH, 4551).result(), mirel::ERROR);
+    EXPECT_EQ(pay(Payment::CASH, 4550).result(), mirel::OK);
+    EXPECT_EQ(receipt().paid(), 4550);
+    closed = close();
+    ASSERT_EQ(closed.result(), mirel::OK);
+    EXPECT_EQ(closed.checkid(), "1-2");
+    EXPECT_EQ(closed.barcode(), "2/45.50");
+    EXPECT_EQ(cashBalance(), 110000 - 4550);
+
+    // 3. The second return: only the cheese is left, chosen whole. The sale
+    //    kept 100.00 in cash and 45.50 of it went back already.
+    started = startReturn("1");
+    ASSERT_EQ(started.result(), mirel::OK);
+    ASSERT_EQ(receipt().positions_size(), 1);
+    EXPECT_EQ(receipt().positions(0).name(), "Сыр");
+    EXPECT_EQ(select(mirel::EvReturnSelect::INPUT, 0, "4600000000011"), mirel::ERROR); // the bread went back
+    EXPECT_EQ(select(mirel::EvReturnSelect::ALL), mirel::OK);
+    ASSERT_EQ(confirm(), mirel::OK);
+    EXPECT_EQ(receipt().total(), 30000);
+    EXPECT_EQ(offered(), cashAndCard);
+    EXPECT_EQ(receipt().cashbacklimit(), 5450);
+    EXPECT_EQ(pay(Payment::CASH, 5451).result(), mirel::ERROR);
+    EXPECT_EQ(pay(Payment::CASH, 5450).result(), mirel::OK);
+    // With the cash paid back, only the card is left to pay back on.
+    EXPECT_EQ(offered(), std::vector<std::string>{cashAndCard[1]});
+    EXPECT_EQ(pay(Payment::BANKCARD, 0, kCard).result(), mirel::OK);
+    EXPECT_EQ(receipt().paid(), 30000);
+    closed = close();
+    ASSERT_EQ(closed.result(), mirel::OK);
+    EXPECT_EQ(closed.checkid(), "1-3");
+    EXPECT_EQ(closed.barcode(), "2/300.00");
+    EXPECT_EQ(cashBalance(), 100000);
+
+    // 4. Nothing is left to return.
+    const int messages = count("message");
+    started = startReturn("1");
+    EXPECT_EQ(started.result(), mirel::CANCELED);
+    EXPECT_FALSE(started.selectitems());
+    ASSERT_EQ(count("message"), messages + 1);
+    EXPECT_EQ(frontEnd.calls("message").back().as<mirel::MessageRequest>().text(),
+              "Чек продажи 1 уже возвращен полностью");
 }
 
 } // namespace

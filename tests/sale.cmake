@@ -11,8 +11,7 @@ add_dependencies(sale_process_test bridge-launcher)
 
 dravo_add_test(returns_process_test
     SOURCES returns_process_test.cpp
-    LIBS TestFrontEnd TestSupport TestMain)
-target_compile_definitions(returns_process_test PRIVATE BRIDGE_LAUNCHER="$<TARGET_FILE:bridge-launcher>")
+    LIBS LauncherSaleTest TestSupport TestMain)
 add_dependencies(returns_process_test bridge-launcher)
 
 dravo_add_test(returns_test

@@ -8,6 +8,7 @@
 #include <contextmanager.h>
 #include <dialog.h>
 #include <documentsdao.h>
+#include <moneyitem.h>
 #include <reportchoiceparams.h>
 #include <session.h>
 #include <singleton.h>
@@ -306,6 +307,81 @@ TEST_F(DocumentsCoreTest, SelectionActionsKeepTheirMeaningOutsideAReturn)
     // 163 still adds goods to a sale outside the return context.
     EXPECT_TRUE(run(163, {{"data", "4600000000011"}, {"source", 2}}));
     EXPECT_EQ(Singleton<Session>::getInstance()->getDocument()->getGoodsItems().size(), 1);
+}
+
+
+TEST_F(DocumentsCoreTest, ReturnsPayBackWhatTheSaleKeptAndTakeOnlyWhatIsLeft)
+{
+    ValutCollection *valuts = Singleton<ValutCollection>::getInstance();
+    valuts->addValut(Valut(1, 1, false, "Наличные"));
+    valuts->addValut(Valut(2, 2, true, "Карта"));
+    // Sale 900: two breads, 91.00, paid 41.00 by card and 100.00 in cash,
+    // so 50.00 of the cash went back as change.
+    auto sale = QSharedPointer<AbstractDocument>::create(1);
+    sale->setNumber(900);
+    auto bread = QSharedPointer<TGoodsItem>::create();
+    bread->setName("Хлеб");
+    bread->setBcode("4600000000011");
+    bread->setPrice(45.50);
+    bread->setQuantity(2);
+    bread->setSumb(91.00);
+    sale->addGoodsItem(bread);
+    QList<QSharedPointer<MoneyItem>> payments;
+    for (const auto &[code, amount] : {std::pair<int, double>{2, 41.00}, {1, 100.00}}) {
+        payments.append(QSharedPointer<MoneyItem>::create());
+        payments.last()->setValCode(code);
+        payments.last()->setAmount(amount);
+    }
+    sale->setMoneyItems(payments);
+    sale->setTotal(91.00);
+    sale->setPaidSum(141.00);
+    sale->setStatus(EDocument::CLOSED);
+    store()->addDocument(sale, 3, 0, QDateTime());
+    const auto payBack = [](int code, double amount) {
+        return run(4, {{"amount", amount}, {"valCode", code}});
+    };
+    const auto closeReturn = [] {
+        EXPECT_TRUE(run(137));
+        EXPECT_TRUE(run(137));
+        run(149);
+    };
+
+    // 1. One bread back: cash up to the price (the sale kept 50.00 in it),
+    //    the card up to what it paid; never more, never to a certificate.
+    openReturn(900);
+    answerer.answers[80].enqueue("1");
+    ASSERT_TRUE(run(95, {{"position", bread->getPosnum()}}));
+    ASSERT_TRUE(run(7));
+    EXPECT_EQ(returned()->permittedPayment(), (QMap<int, double>{{1, 45.50}, {2, 41.00}}));
+    ASSERT_TRUE(run(126));
+    EXPECT_FALSE(payBack(1, 45.51));
+    EXPECT_FALSE(run(4, {{"certificate", true}, {"full", true}}));
+    EXPECT_TRUE(payBack(1, 45.50));
+    EXPECT_DOUBLE_EQ(returned()->getBackSum(1), 0.0);
+    EXPECT_FALSE(payBack(1, 0.01));
+    closeReturn();
+    EXPECT_EQ(bread->getQuantBack().toDouble(), 1.0);
+
+    // 2. The other bread: 4.50 of the sale's cash is left to pay back.
+    openReturn(900);
+    ASSERT_EQ(returned()->getGoodsItems().size(), 1);
+    EXPECT_EQ(returned()->getGoodsItems().first()->getQuantity(), 1.0);
+    ASSERT_TRUE(run(151));
+    ASSERT_TRUE(run(7));
+    EXPECT_EQ(returned()->permittedPayment(), (QMap<int, double>{{1, 4.50}, {2, 41.00}}));
+    ASSERT_TRUE(run(126));
+    EXPECT_TRUE(payBack(1, 4.50));
+    answerer.answers[84].enqueue("4111111111111111");
+    EXPECT_TRUE(run(4, {{"full", true}, {"credit", true}, {"valCode", 2}}));
+    EXPECT_DOUBLE_EQ(returned()->getPaidSum(), 45.50);
+    closeReturn();
+    EXPECT_EQ(bread->getQuantBack().toDouble(), 2.0);
+
+    // 3. Nothing is left: no return opens, the core says why.
+    answerer.dialogs.clear();
+    answerer.answers[80].enqueue("900");
+    EXPECT_FALSE(run(7));
+    EXPECT_EQ(answerer.codes(), (QList<int>{80, 77}));
 }
 
 } // namespace

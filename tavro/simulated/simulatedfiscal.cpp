@@ -15,6 +15,7 @@
 #include "moneydocumentlogic.h"
 #include "services.h"
 #include "session.h"
+#include "simulatedreturns.h"
 #include "singleton.h"
 #include "valutcollection.h"
 
@@ -30,6 +31,7 @@ const int kSellCertificate = 26;
 const int kCashIn = 70;
 const int kCashOut = 72;
 
+const int kReturnDocument = 25;
 // Document types of money documents.
 const int kCashInDocument = 3;
 const int kCashOutDocument = 4;
@@ -88,19 +90,21 @@ void keep(const QSharedPointer<AbstractDocument> &doc, int fiscalNumber)
 }
 
 // The cash of a closed receipt goes to the drawer: its cash payments less
-// the change, which is given in the currency of the last cash payment.
+// the change, which is given in the currency of the last cash payment. The
+// cash of a return, paid back without change, leaves the drawer.
 void countCash(FiscalRegister *fr, const AbstractDocument &doc)
 {
+    const int sign = doc.getType() == kReturnDocument ? -1 : 1;
     int changeCode = -1;
     for (const auto &item : doc.getMoneyItems()) {
         if (item->getValutOperation() != kCashOperation || !isCash(item->getValCode()))
             continue;
-        fr->addCash(item->getValCode(), item->getAmount());
+        fr->addCash(item->getValCode(), sign * item->getAmount());
         changeCode = item->getValCode();
     }
     const double change = doc.getPaidSum() - doc.getTotal();
     if (changeCode != -1 && change > 0.005)
-        fr->addCash(changeCode, -change);
+        fr->addCash(changeCode, -sign * change);
 }
 
 // The fiscal sign that the simulated register gives a document.
@@ -136,7 +140,7 @@ bool closeInFr(const QSharedPointer<AbstractDocument> &doc)
         info.fp = fiscalSign(info.fd, doc->getTotal());
         info.shift = fr->getShiftNumber();
         info.number = fr->getReceiptCount() + 1;
-        info.operation = doc->getType() == 25 ? 2 : 1;
+        info.operation = doc->getType() == kReturnDocument ? 2 : 1;
         info.sum = doc->getTotal();
         info.dateTime = MockFactory<CurrentTime>::creator()->currentDateTime();
         fr->setLastDocumentNumber(info.fd);
@@ -150,6 +154,7 @@ bool closeInFr(const QSharedPointer<AbstractDocument> &doc)
         Singleton<ActionQueueController>::getInstance()->exec(closed);
     }
     keep(doc, fiscalNumber);
+    SimulatedReturns::settle(*doc);
     // The checkout is ready for the next customer at once.
     Singleton<DocumentFacade>::getInstance()->newDocument();
     return true;

@@ -28,6 +28,8 @@ const int kBonusPayment = 83;
 const int kCustomerAddress = 189;
 const int kPrintMode = 200;
 
+const int kReturnDocument = 25;
+
 // Payment operations of a payment record.
 const int kCashOperation = 0;
 const int kCertificateOperation = 3;
@@ -78,13 +80,25 @@ bool refuseAfterCardPayment(const AbstractDocument &doc)
     return true;
 }
 
+bool isReturn(const AbstractDocument &doc)
+{
+    return doc.getType() == kReturnDocument;
+}
+
+bool refuseNotPermitted()
+{
+    return refuse(tr::Tr(QStringLiteral("paymentBackNotPermitted"), QStringLiteral("Возврат этим видом оплаты невозможен")));
+}
+
 // Gives back what was paid: the certificates and bonus points are credited
 // again and the payments dropped.
 void giveBackPayments(AbstractDocument &doc)
 {
     CertificateLayer *certificates = Singleton<CertificateLayer>::getInstance();
     for (const auto &item : doc.getMoneyItems()) {
-        if (item->getValutOperation() == kCertificateOperation)
+        if (isReturn(doc))
+            doc.setBackSum(item->getValCode(), doc.getBackSum(item->getValCode()) + item->getAmount());
+        else if (item->getValutOperation() == kCertificateOperation)
             certificates->spend(item->getCardNumber(), -item->getAmount());
     }
     QList<QSharedPointer<DocumentImpact>> kept;
@@ -234,13 +248,38 @@ bool payByCertificate(AbstractDocument &doc, const control::Action &action)
     return true;
 }
 
+// Pays `amount` of what is due (`open`) in `valut`, through its terminal
+// when it has one.
+bool payIn(AbstractDocument &doc, const Valut &valut, double amount, double open)
+{
+    const int code = valut.getCode();
+    if (valut.getType() == 1) {
+        // Cash may exceed what is due: the rest is the change.
+        addPayment(doc, valut, kCashOperation, amount);
+        return true;
+    }
+    if (amount > open + 0.005)
+        return refuse(tr::Tr(QStringLiteral("paymentOverDue"), QStringLiteral("Сумма оплаты больше суммы к оплате")));
+    if (!valut.isProcessing()) {
+        addPayment(doc, valut, Singleton<Config>::getInstance()->getInt(tenderKey(code, "operation"), kCashOperation),
+                   amount);
+        return true;
+    }
+    const QString terminal = Singleton<Config>::getInstance()->getString(tenderKey(code, "terminal"), QStringLiteral("card"));
+    if (terminal == QLatin1String("qr"))
+        return payByQr(doc, valut, amount);
+    if (terminal == QLatin1String("qrscan"))
+        return payByQrScan(doc, valut, amount);
+    return payByCard(doc, valut, amount);
+}
+
 bool pay(const control::Action &action)
 {
     const QSharedPointer<AbstractDocument> doc = document();
     if (!doc || !doc->isOpen() || Singleton<ContextManager>::getInstance()->currentContext() != EContext::PAYMENT)
         return refuse(tr::Tr(QStringLiteral("paymentNotInSubtotal"), QStringLiteral("Оплата возможна только после подытога")));
     if (action.getArgument(QStringLiteral("certificate")).toBool())
-        return payByCertificate(*doc, action);
+        return isReturn(*doc) ? refuseNotPermitted() : payByCertificate(*doc, action);
     ValutCollection *valuts = Singleton<ValutCollection>::getInstance();
 
     const bool credit = action.getArgument(QStringLiteral("credit")).toBool();
@@ -252,30 +291,23 @@ bool pay(const control::Action &action)
     const double open = doc->getOpenAmount(code);
     if (open < 0.005)
         return refusePaid();
+    // A return is paid back only in its permitted currencies, each up to
+    // what may still go back in it, and never beyond what is due.
+    const double due = isReturn(*doc) ? qMin(open, doc->getBackSum(code)) : open;
+    if (isReturn(*doc) && due < 0.005)
+        return refuseNotPermitted();
     const double amount = action.getArgument(QStringLiteral("full")).toBool()
-        ? open
+        ? due
         : action.getArgument(QStringLiteral("amount")).toDouble();
     if (amount < 0.005)
         return refuse(tr::Tr(QStringLiteral("paymentAmountInvalid"), QStringLiteral("Некорректная сумма оплаты")));
-
-    if (valut.getType() == 1) {
-        // Cash may exceed what is due: the rest is the change.
-        addPayment(*doc, valut, kCashOperation, amount);
-        return true;
-    }
-    if (amount > open + 0.005)
-        return refuse(tr::Tr(QStringLiteral("paymentOverDue"), QStringLiteral("Сумма оплаты больше суммы к оплате")));
-    if (!valut.isProcessing()) {
-        addPayment(*doc, valut, Singleton<Config>::getInstance()->getInt(tenderKey(code, "operation"), kCashOperation),
-                   amount);
-        return true;
-    }
-    const QString terminal = Singleton<Config>::getInstance()->getString(tenderKey(code, "terminal"), QStringLiteral("card"));
-    if (terminal == QLatin1String("qr"))
-        return payByQr(*doc, valut, amount);
-    if (terminal == QLatin1String("qrscan"))
-        return payByQrScan(*doc, valut, amount);
-    return payByCard(*doc, valut, amount);
+    if (isReturn(*doc) && amount > due + 0.005)
+        return refuse(tr::Tr(QStringLiteral("paymentBackOverLimit"), QStringLiteral("Сумма возврата больше допустимой")));
+    if (!payIn(*doc, valut, amount, open))
+        return false;
+    if (isReturn(*doc))
+        doc->setBackSum(code, doc->getBackSum(code) - amount);
+    return true;
 }
 
 // Bonus points of the first card of the receipt that has a bonus balance.

@@ -168,6 +168,41 @@ bool clearPosition(const control::Action &action)
     return true;
 }
 
+// The earlier returns of `sale` that were closed.
+QList<QSharedPointer<BackBySaleDocument>> closedReturnsOf(const AbstractDocument &sale)
+{
+    QList<QSharedPointer<BackBySaleDocument>> returns;
+    for (const QSharedPointer<AbstractDocument> &stored : Singleton<DocumentsDao>::getInstance()->allDocuments()) {
+        const auto back = stored.dynamicCast<BackBySaleDocument>();
+        if (back && !back->isOpen() && back->getSaleDocument().data() == &sale)
+            returns.append(back);
+    }
+    return returns;
+}
+
+// What the sale kept in each currency (its payments less the change, which
+// went in the currency of its last cash payment) less what its closed
+// returns paid back in it.
+QMap<int, double> leftToPayBack(const AbstractDocument &sale)
+{
+    ValutCollection *valuts = Singleton<ValutCollection>::getInstance();
+    QMap<int, double> left;
+    int changeCode = -1;
+    for (const QSharedPointer<MoneyItem> &payment : sale.getMoneyItems()) {
+        left[payment->getValCode()] += payment->getAmount();
+        if (valuts->contains(payment->getValCode()) && valuts->getValut(payment->getValCode()).getType() == 1)
+            changeCode = payment->getValCode();
+    }
+    const double change = sale.getPaidSum() - sale.getTotal();
+    if (changeCode != -1 && change > 0)
+        left[changeCode] -= change;
+    for (const QSharedPointer<BackBySaleDocument> &back : closedReturnsOf(sale)) {
+        for (const QSharedPointer<MoneyItem> &payment : back->getMoneyItems())
+            left[payment->getValCode()] -= payment->getAmount();
+    }
+    return left;
+}
+
 bool confirmSelection(const control::Action &)
 {
     const QSharedPointer<BackBySaleDocument> back = currentReturn();
@@ -190,16 +225,15 @@ bool confirmSelection(const control::Action &)
     SimulatedSums::recalculate(*back);
 
     // Paid back in the sale's currencies that the checkout still holds,
-    // each up to what it paid, the whole no more than the return's total.
+    // each up to what the sale kept in it and the return's total; the
+    // payments themselves keep the whole within the total.
     QMap<int, double> permitted;
-    double left = back->getTotal();
     if (const QSharedPointer<AbstractDocument> sale = back->getSaleDocument()) {
-        for (const QSharedPointer<MoneyItem> &payment : sale->getMoneyItems()) {
-            const double amount = std::min(left, payment->getAmount() - permitted.value(payment->getValCode()));
-            if (amount <= 0 || !Singleton<ValutCollection>::getInstance()->contains(payment->getValCode()))
-                continue;
-            permitted[payment->getValCode()] += amount;
-            left -= amount;
+        const QMap<int, double> left = leftToPayBack(*sale);
+        for (auto it = left.cbegin(); it != left.cend(); ++it) {
+            const double amount = std::min(it.value(), back->getTotal());
+            if (amount >= 0.005 && Singleton<ValutCollection>::getInstance()->contains(it.key()))
+                permitted.insert(it.key(), amount);
         }
     }
     back->setPermittedPayment(permitted);
@@ -229,30 +263,55 @@ bool BackBySaleLogic::backBySale(const control::Action &)
     if (!sale)
         return false;
 
+    // Only what no earlier return took back can go back; the positions
+    // keep the sale's numbers.
+    QVector<QSharedPointer<TGoodsItem>> returnable;
+    for (const QSharedPointer<TGoodsItem> &sold : sale->getGoodsItems()) {
+        const double left = sold->getQuantity() - sold->getQuantBack().toDouble();
+        if (left < 0.0005)
+            continue;
+        auto item = QSharedPointer<TGoodsItem>::create(*sold);
+        const double discount = sold->getDiscountAbsolute() * left / sold->getQuantity();
+        item->setDiscountAbsolute(std::round(discount * 100) / 100);
+        item->setQuantity(left);
+        item->setSumb(SimulatedSums::positionSum(item->getPrice(), left, item->getDiscountAbsolute()));
+        item->setQuantBack(0.0);
+        returnable.append(item);
+    }
+    if (returnable.isEmpty())
+        return fail(QStringLiteral("backBySaleReturned"),
+                    QStringLiteral("Чек продажи %1 уже возвращен полностью").arg(sale->getNumber()));
+
     auto back = QSharedPointer<BackBySaleDocument>::create();
     back->setSaleDocument(sale);
     back->setCashierName(Singleton<Session>::getInstance()->getCashierName());
     back->setStatus(EDocument::OPEN);
-    for (const QSharedPointer<TGoodsItem> &sold : sale->getGoodsItems()) {
-        auto item = QSharedPointer<TGoodsItem>::create(*sold);
-        item->setQuantBack(0.0);
-        back->addGoodsItem(item);
-    }
+    back->setGoodsItems(returnable);
     SimulatedSums::recalculate(*back);
-    // A checkout waiting for its next customer (the forming context of a
-    // receipt nobody has started) drops that receipt for the return, and
-    // its forming context with it: the return is not formed on top of a
-    // receipt that no longer exists.
-    Session *session = Singleton<Session>::getInstance();
+    Singleton<Session>::getInstance()->setDocument(back);
+    // The return takes the place of the receipt's own contexts, so that
+    // none of them stays active beneath it.
     ContextManager *contexts = Singleton<ContextManager>::getInstance();
-    const QSharedPointer<AbstractDocument> current = session->getDocument();
-    const bool waiting = contexts->currentContext() == EContext::FORMING && !(current && current->isOpen());
-    session->setDocument(back);
-    contexts->changeContext(kReturning, !waiting);
+    while (contexts->currentContext() == EContext::FORMING || contexts->currentContext() == EContext::PAYMENT
+           || contexts->currentContext() == EContext::CLOSE)
+        contexts->leaveContext();
+    contexts->changeContext(kReturning, true);
     return true;
 }
 
 namespace SimulatedReturns {
+
+void settle(const AbstractDocument &closed)
+{
+    const auto *back = qobject_cast<const BackBySaleDocument *>(&closed);
+    const QSharedPointer<AbstractDocument> sale = back ? back->getSaleDocument() : nullptr;
+    if (!sale)
+        return;
+    for (const QSharedPointer<TGoodsItem> &item : back->getGoodsItems()) {
+        if (const QSharedPointer<TGoodsItem> sold = sale->getPosition(item->getPosnum()))
+            sold->setQuantBack(sold->getQuantBack().toDouble() + item->getQuantity());
+    }
+}
 
 void install(ActionQueueController *queue)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+class AbstractDocument;
 class ActionQueueController;
 
 /*
@@ -17,12 +18,21 @@ class ActionQueueController;
  *   fails;
  * - 125 ("position" a number): nothing of that position;
  * - 7: confirms the choice: the return keeps the chosen positions with the
- *   chosen quantities and sums, may be paid back up to its total in the
- *   sale's currencies, and the core goes from the return context to
- *   forming; with nothing chosen it shows an error and fails.
+ *   chosen quantities and sums, may be paid back up to its total in each
+ *   currency the sale was paid in, up to what the sale kept in it (less
+ *   the change and what its earlier returns paid back), and the core goes
+ *   from the return context to forming; with nothing chosen it shows an
+ *   error and fails.
  * Outside the return context 7 opens a return (BackBySaleLogic) and the
  * others do what the checkout set them to do before.
+ *
+ * A return opens with what earlier returns of the sale left: each position
+ * of the sale keeps in "quantBack" the quantity returned, and a sale
+ * returned whole shows an error and opens nothing.
  */
 namespace SimulatedReturns {
 void install(ActionQueueController *queue);
+// Counts the goods of the return `closed` as returned on its sale receipt;
+// any other document is left alone. Called once the return is closed.
+void settle(const AbstractDocument &closed);
 }
