@@ -1,6 +1,7 @@
 // bridge-launcher as a whole process closing receipts in its simulated
 // fiscal register: the close with its barcode, e-mail receipts, failing
-// closes, the cash drawer, the shift check and gift certificates sold.
+// closes, the cash drawer, the shift check, gift certificates sold, and a
+// receipt just closed brought back for a return.
 #include "launchersaletest.h"
 
 #include "check.pb.h"
@@ -257,6 +258,44 @@ TEST_F(ClosingProcessTest, CertificateSoldThenPaidFor)
     const auto second = frontEnd.calls("multiChoice").back().as<mirel::MultiChoiceRequest>();
     ASSERT_EQ(second.buttons_size(), 2);
     EXPECT_EQ(second.buttons(0), "Сертификат на 1000.00");
+}
+
+TEST_F(ClosingProcessTest, ReceiptJustClosedIsReturnedFrom)
+{
+    start();
+    addBread();
+    addBread();
+    payCash(10000);
+    const mirel::CloseResultRequest closed = close("{fiscalinfo.number}");
+    ASSERT_EQ(closed.result(), mirel::OK);
+
+    // The checkout waits for its next customer; the customer comes back
+    // with the receipt's number instead.
+    mirel::TextInputReply number;
+    number.set_result(true);
+    number.set_input(closed.barcode());
+    frontEnd.setReply("textInput", number);
+    const auto started = nextCall<mirel::ReturnResultRequest>(mirel::EvReturn(), "returnResult");
+    EXPECT_EQ(started.result(), mirel::OK);
+    EXPECT_TRUE(started.selectitems());
+    ASSERT_EQ(receipt().positions_size(), 2);
+
+    // One bread of the two, by its barcode: chosen, nothing added.
+    mirel::EvReturnSelect select;
+    select.set_type(mirel::EvReturnSelect::INPUT);
+    select.set_input("4600000000011");
+    EXPECT_EQ(nextCall<mirel::ReturnSelectResultRequest>(select, "returnSelectResult").result(), mirel::OK);
+    ASSERT_EQ(receipt().positions_size(), 2);
+    EXPECT_EQ(receipt().positions(0).returnquantity(), 1);
+    EXPECT_EQ(receipt().positions(1).returnquantity(), 0);
+
+    // Confirmed: the return holds that bread; the receipt is not asked again.
+    const auto selected =
+        nextCall<mirel::ReturnSelectedResultRequest>(mirel::EvReturnSelected(), "returnSelectedResult");
+    EXPECT_EQ(selected.result(), mirel::OK);
+    EXPECT_EQ(count("textInput"), 1);
+    ASSERT_EQ(receipt().positions_size(), 1);
+    EXPECT_EQ(receipt().total(), 4550);
 }
 
 } // namespace
