@@ -137,13 +137,11 @@ TEST_F(ReliabilityProcessTest, KilledAnywhereInASaleTheReceiptComesBack)
         // From before the first event has arrived to after the last answer.
         QThread::msleep(unsigned(round * 25));
         killAndRestart();
-        if (count("checkRestored") == 0) {
-            EXPECT_EQ(count("updateCheck"), 0);
-            EXPECT_TRUE(testsupport::mirrorsStoredReceipt(mirel::Check(), launcher));
-        } else {
-            EXPECT_EQ(count("updateCheck"), 1);
-            EXPECT_TRUE(testsupport::mirrorsStoredReceipt(receipt(), launcher));
-        }
+        // An event the dead process never read may still reach its
+        // successor; a look-up behind them all waits until they are done.
+        nextCall<mirel::GetProductResultRequest>(lookUp(kBread), "getProductResult");
+        EXPECT_LE(count("checkRestored"), 1);
+        EXPECT_TRUE(testsupport::mirrorsStoredReceipt(receipt(), launcher));
         // Cleared for the next round; any receipt left can be cancelled.
         nextCall<mirel::CancelCheckResultRequest>(mirel::EvCancelCheck(), "cancelCheckResult");
     }
