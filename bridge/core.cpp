@@ -239,8 +239,3 @@ void DravoMirel::setProgressValue(int value)
 {
     setProgress(tr::Tr(), value);
 }
-
-void DravoMirel::notSupportedYet(const char *handler) const
-{
-    logger->warn(QStringLiteral("Обработчик %1 пока не реализован").arg(QLatin1String(handler)));
-}

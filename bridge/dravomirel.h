@@ -51,12 +51,14 @@ struct InputTextParams;
  * salechecks.cpp (price choice and card verification), picklist.cpp (goods
  * pick lists), receiptstate.cpp (subtotal, back to forming, cancelling, the
  * print question and the customer's address), payment.cpp (payments),
- * receipt.cpp (the receipt mirror and the enabled commands), prompts.cpp
- * (dialog dispatch, messages), promptinput.cpp (entries and the access
- * test), promptpayment.cpp (text views, payment QR code, dialog close, bonus
- * payment, client identification), tables.cpp (table dialogs and their
- * paging), documentview.cpp (the document view) and returns.cpp (returns by
- * sale receipt). Money texts are made by
+ * closing.cpp (closing the receipt), cashdrawer.cpp (cash balance, cash in
+ * and out, whether a receipt may be opened), certificatesale.cpp (gift
+ * certificate sale), receipt.cpp (the receipt mirror and the enabled
+ * commands), prompts.cpp (dialog dispatch, messages), promptinput.cpp
+ * (entries and the access test), promptpayment.cpp (text views, payment QR
+ * code, dialog close, bonus payment, client identification), tables.cpp
+ * (table dialogs and their paging), documentview.cpp (the document view)
+ * and returns.cpp (returns by sale receipt). Money texts are made by
  * moneyformat.h.
  */
 class DravoMirel : public BaseActivityListener
@@ -342,9 +344,6 @@ protected:
     bool isChosenRowSent(const mirel::TableReply &reply) const;
     // The shift and document choices, which differ only in their columns.
     void storedTableChoice(const Event &event, const QVector<Column> &columns);
-
-    // A handler whose work is not part of this build yet: logs and returns.
-    void notSupportedYet(const char *handler) const;
 
     QMultiMap<mirel::EvMode::Mode, FormAction> formActions; // newest first per mode
     Log4Qt::Logger *logger;

@@ -288,10 +288,3 @@ void DravoMirel::evSearchImage(const mirel::Event &event)
         },
         false, [&](const EvResult *) { api->searchImage(request); });
 }
-
-void DravoMirel::evClose(const mirel::Event &) { notSupportedYet("evClose"); }
-void DravoMirel::evGetCashBalance(const mirel::Event &) { notSupportedYet("evGetCashBalance"); }
-void DravoMirel::evMoneyOperation(const mirel::Event &) { notSupportedYet("evMoneyOperation"); }
-void DravoMirel::evCanOpenCheck(const mirel::Event &) { notSupportedYet("evCanOpenCheck"); }
-void DravoMirel::evSaleCertificate(const mirel::Event &) { notSupportedYet("evSaleCertificate"); }
-

@@ -145,10 +145,12 @@ TEST_F(ReturnsTest, SelectRunsOneActionAndAnswersItsOutcome)
         if (c.action) {
             const control::Action run = queue->history().first();
             EXPECT_EQ(run.getActionType(), c.action);
-            if (c.action == 163)
+            if (c.action == 163) {
                 EXPECT_EQ(run.getArguments(), (QVariantMap{{"data", "4600000000011"}, {"rawdata", "raw"}, {"source", 2}}));
-            if (c.action == 95 || c.action == 125)
+            }
+            if (c.action == 95 || c.action == 125) {
                 EXPECT_EQ(run.getArguments(), (QVariantMap{{"position", 4}}));
+            }
         }
     }
 }

@@ -225,8 +225,9 @@ TEST_F(SaleQuantityAddTest, AnswerOfThePromptReachesTheReceipt)
         EXPECT_FALSE(answer.forcustomer());
         const auto items = document()->getGoodsItems();
         EXPECT_EQ(items.size(), c.positions);
-        if (!items.isEmpty())
+        if (!items.isEmpty()) {
             EXPECT_EQ(items.last()->getQuantity(), c.quantity);
+        }
     }
 }
 
@@ -303,8 +304,9 @@ TEST_F(SaleManualQuantityTest, NothingIsAddedWithoutAGoodQuantity)
         EXPECT_FALSE(modifiers()->isSetQuantity());
         EXPECT_EQ(asked(), c.asked);
         ASSERT_EQ(notices().size(), c.notices);
-        if (c.notices)
+        if (c.notices) {
             EXPECT_EQ(notices()[0].text(), "Недопустимое значение количества");
+        }
     }
     EXPECT_TRUE(sandbox.log.contains("нет товара с кодом 9999", "dravo-mirel"));
 }

@@ -136,8 +136,9 @@ TEST_F(DocumentsCoreTest, SeededStorePagesNewestFirst)
         const QVector<DocumentHeader> page =
             store()->getDocuments(c.shiftId, c.limit, c.offset, sales, closed, {}, c.filter, 0);
         ASSERT_EQ(page.size(), c.size);
-        if (c.size > 0)
+        if (c.size > 0) {
             EXPECT_EQ(page.first().getNumber(), c.first);
+        }
     }
     EXPECT_TRUE(store()->getDocuments(0, 10, 0, {DOCUMENT_BACK_BY_SALE}, {}, {}, "", 0).isEmpty());
     EXPECT_TRUE(store()->getDocuments(0, 10, 0, {}, {}, closed, "", 0).isEmpty());

@@ -28,9 +28,14 @@ enum Status : int { CLOSED = 0, OPEN = 1, PAYMENT = 2, ORDER = 7 };
 class AbstractDocument : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString id READ getId)
+    Q_PROPERTY(double total READ getTotal)
 public:
     explicit AbstractDocument(int type = 1, QObject *parent = nullptr);
 
+    // The document's identifier, given when it is closed; empty before.
+    QString getId() const { return m_id; }
+    void setId(const QString &id) { m_id = id; }
     int getType() const { return m_type; }
     void setType(int type) { m_type = type; }
     // The kind of document as the operator reads it ("Продажа" ...).
@@ -129,6 +134,7 @@ public:
     void setPaymentImpacts(const QList<QSharedPointer<DocumentImpact>> &impacts) { m_paymentImpacts = impacts; }
 
 private:
+    QString m_id;
     int m_type;
     int m_number = 0;
     QString m_cashierName;

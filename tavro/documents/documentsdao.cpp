@@ -151,3 +151,21 @@ QSharedPointer<AbstractDocument> DocumentsDao::findDocument(EDocumentType type, 
     }
     return {};
 }
+
+QList<QSharedPointer<AbstractDocument>> DocumentsDao::allDocuments() const
+{
+    QList<QSharedPointer<AbstractDocument>> documents;
+    documents.reserve(m_documents.size());
+    for (const StoredDocument &stored : m_documents)
+        documents.append(stored.document);
+    return documents;
+}
+
+QSharedPointer<AbstractDocument> DocumentsDao::findDocument(const QString &id) const
+{
+    for (const StoredDocument &stored : m_documents) {
+        if (stored.document->getId() == id)
+            return stored.document;
+    }
+    return {};
+}

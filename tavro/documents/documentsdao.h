@@ -60,6 +60,12 @@ public:
     QSharedPointer<AbstractDocument> findDocument(EDocumentType type, int number) const;
     int documentCount() const { return m_documents.size(); }
 
+    // Every stored document, oldest first.
+    QList<QSharedPointer<AbstractDocument>> allDocuments() const;
+    // The stored document whose own identifier (AbstractDocument::getId) is
+    // `id`; null when there is none.
+    QSharedPointer<AbstractDocument> findDocument(const QString &id) const;
+
 private:
     struct StoredDocument
     {

@@ -108,4 +108,7 @@ class DriverException : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+
+    // The driver's text, as the core shows it.
+    tr::Tr tr() const { return tr::Tr(QStringLiteral("undefined"), QString::fromUtf8(what())); }
 };

@@ -13,6 +13,8 @@
 #include <QSharedPointer>
 #include <QStringList>
 
+class AbstractDocument;
+
 class AbstractRegistrationPolicy
 {
 public:
@@ -36,6 +38,10 @@ public:
     void setRegistrationPolicy(const QSharedPointer<AbstractRegistrationPolicy> &policy) { m_policy = policy; }
     // Begins a new, empty current document of the session.
     void newDocument();
+    // Closes `document` and keeps it in the store of documents; print,
+    // fiscal and copy are the core's options (see SimulatedFiscal). Throws
+    // DocumentException when the document cannot be closed.
+    void closeDocument(const QSharedPointer<AbstractDocument> &document, bool print, bool fiscal, bool copy);
     QSharedPointer<AbstractRegistrationPolicy> registrationPolicy() const { return m_policy; }
 
 private:

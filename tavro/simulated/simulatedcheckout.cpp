@@ -8,6 +8,7 @@
 #include "session.h"
 #include "simulateddocuments.h"
 #include "simulatedreturns.h"
+#include "simulatedfiscal.h"
 #include "simulatedediting.h"
 #include "simulatedpayment.h"
 #include "singleton.h"
@@ -68,6 +69,7 @@ void install(ActionQueueController *queue)
         return true;
     });
     SimulatedPayment::install(queue);
+    SimulatedFiscal::install(queue);
     SaleBehaviours::install(queue);
     SimulatedEditing::install(queue);
     SimulatedDocuments::install(queue);

@@ -11,6 +11,8 @@ class ActionQueueController;
  * - 36 (X report): shows the message that the report was printed;
  * - 63 (interface language): tr::Tr::setUiLanguage with the argument "name";
  * - the receipt from subtotal to payment: see SimulatedPayment;
+ * - closing the receipt, gift-certificate sale, cash in and out: see
+ *   SimulatedFiscal;
  * - 163, 30, 16, 37 (add goods, a bag, a card, a coupon): see SaleBehaviours;
  * - 5, 125, 149, 175: editing the open receipt (see SimulatedEditing);
  * - 215, 216 (view a stored document, a report by date): see

@@ -246,7 +246,7 @@ bool Simulator::startLauncher()
 
 int Simulator::run()
 {
-    print(QStringLiteral("Front-end simulator on %1 (TLS, throw-away certificate authority)").arg(m_frontEnd.address()));
+    print(QStringLiteral("Front-end simulator on %1 (TLS, throw-away certificate authority)").arg(m_frontEnd.hostAddress()));
     if (!prepareHost()) {
         print(QStringLiteral("cannot prepare the host tree"));
         return 1;

@@ -2,7 +2,7 @@
 // memory before and after them. It serves mirel.Api over TLS on 127.0.0.1
 // as the front-end, starts the real launcher on a throw-away host tree and
 // plays each sale as a front-end would: a scan, the subtotal, cash for the
-// whole sum, then the paid receipt cancelled with its cash given back.
+// whole sum, and the receipt closed.
 // Prints VmRSS from /proc/<pid>/status at the start, after the warm-up
 // sales, every tenth of the run and at the end; exits 1 when the growth
 // from the warm-up to the end passes the limit, 2 when a sale goes wrong.
@@ -61,7 +61,7 @@ bool sale(TestFrontEnd &frontEnd)
     const bool done = answer(frontEnd, scan, "addItemResult") == mirel::OK
         && answer(frontEnd, mirel::EvSubtotal(), "subtotalResult") == mirel::OK
         && answer(frontEnd, cash, "addPaymentResult") == mirel::OK
-        && answer(frontEnd, mirel::EvCancelCheck(), "cancelCheckResult") == mirel::OK;
+        && answer(frontEnd, mirel::EvClose(), "closeResult") == mirel::OK;
     // The recorded calls would grow this side's memory, not the launcher's.
     frontEnd.clearCalls();
     return done;

@@ -20,7 +20,10 @@
 #include <fnnotifier.h>
 #include <ofdnotifier.h>
 #include <contextmanager.h>
+#include <cashdrawer.h>
 #include <currenttime.h>
+#include <moneydocumentlogic.h>
+#include <simpleformatter.h>
 #include <dictionariesdao.h>
 #include <documentlogic.h>
 #include <documentsdao.h>
@@ -113,6 +116,9 @@ void CoreSandbox::resetCore()
     MockFactory<DocumentLogic>::reset();
     MockFactory<TextPrinter>::reset();
     MockFactory<CurrentTime>::reset();
+    MockFactory<CashDrawer>::reset();
+    MockFactory<MoneyDocumentLogic>::reset();
+    MockFactory<SimpleFormatter>::reset();
     PositionLogic::setManualSetPriceOnAdd(true);
     CouponLogic::setAllowCouponsInEmptyCheck(false);
     Config::clearAdditionalPaths();

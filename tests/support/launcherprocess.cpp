@@ -14,7 +14,7 @@ LauncherProcess::LauncherProcess(const TestFrontEnd &frontEnd)
 {
     writeHostFile(QStringLiteral("/bellmora/cash/conf/pintel.ini.d/dravo-mirel/dravomirel.ini"),
                   QStringLiteral("[DravoMirel]\naddress=%1\nrootCertificate=%2\n")
-                      .arg(frontEnd.address(), TestCertificates::instance().caFile())
+                      .arg(frontEnd.hostAddress(), TestCertificates::instance().caFile())
                       .toUtf8());
 }
 

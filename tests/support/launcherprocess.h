@@ -13,7 +13,8 @@ class TestFrontEnd;
 
 /*
  * bridge-launcher as a process of its own, on a host tree under a temporary
- * root (TAVRO_ROOT) whose configuration points the bridge at a front-end.
+ * root (TAVRO_ROOT) whose configuration points the bridge at a front-end
+ * by host name ("localhost:<port>"), as the default address does.
  * A launcher still running when this object goes is killed.
  */
 class LauncherProcess

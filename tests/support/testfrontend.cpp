@@ -204,7 +204,7 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-TestFrontEnd::TestFrontEnd(int port)
+TestFrontEnd::TestFrontEnd(int port, int hostPort)
     : m_state(std::make_shared<State>())
     , m_service(std::make_unique<Service>(m_state))
 {
@@ -214,10 +214,13 @@ TestFrontEnd::TestFrontEnd(int port)
 
     grpc::ServerBuilder builder;
     builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::SslServerCredentials(options), &m_port);
+    // Every address of the name gets the same port.
+    builder.AddListeningPort("localhost:" + std::to_string(hostPort), grpc::SslServerCredentials(options),
+                             &m_hostPort);
     builder.RegisterService(m_service.get());
     m_server = builder.BuildAndStart();
-    if (!m_server || m_port == 0)
-        qFatal("TestFrontEnd: cannot listen on 127.0.0.1:%d", port);
+    if (!m_server || m_port == 0 || m_hostPort == 0)
+        qFatal("TestFrontEnd: cannot listen on 127.0.0.1:%d and localhost:%d", port, hostPort);
 }
 
 TestFrontEnd::~TestFrontEnd()

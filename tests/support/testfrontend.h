@@ -15,7 +15,9 @@ namespace testsupport {
 
 /*
  * A scripted front-end: a real gRPC server of mirel.Api over TLS (the
- * server certificate of TestCertificates) on 127.0.0.1.
+ * server certificate of TestCertificates) on 127.0.0.1, and on a port of
+ * its own wherever "localhost" resolves (127.0.0.1 and/or [::1]), for
+ * clients that reach it by that name as the bridge's default address does.
  *
  * Unary calls are answered by a handler per method; without one a call gets
  * an empty reply and OK. A method can instead be held: its calls wait until
@@ -47,12 +49,17 @@ public:
         const T &as() const { return dynamic_cast<const T &>(*request); }
     };
 
-    // Listens on `port`, or on a port that the system picks when it is 0.
-    explicit TestFrontEnd(int port = 0);
+    // Listens on 127.0.0.1:`port` and localhost:`hostPort` (a front-end
+    // started again where an earlier one was), or on ports that the system
+    // picks when they are 0.
+    explicit TestFrontEnd(int port = 0, int hostPort = 0);
     ~TestFrontEnd();
 
     int port() const { return m_port; }
+    int hostPort() const { return m_hostPort; }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    // The same front-end by host name, so that the client's name resolver runs.
+    QString hostAddress() const { return QStringLiteral("localhost:%1").arg(m_hostPort); }
     // Ends every held call and open stream, then the server. Also done by the destructor.
     void stop();
 
@@ -94,6 +101,7 @@ private:
     std::unique_ptr<Service> m_service;
     std::unique_ptr<grpc::Server> m_server;
     int m_port = 0;
+    int m_hostPort = 0;
 };
 
 } // namespace testsupport

@@ -1,0 +1,159 @@
+// Closing the receipt: the front-end's close event with the face event that
+// it may carry, and the barcode of the closed receipt. Reads frNumber
+// (written by the close hook in core.cpp); owns the last face-event
+// document.
+#include "dravomirel.h"
+
+#include <actionqueuecontroller.h>
+#include <activitynotifier.h>
+#include <contextmanager.h>
+#include <documentlogic.h>
+#include <fiscalinfo.h>
+#include <frcollection.h>
+#include <gadgetserialize.h>
+#include <mockfactory.h>
+#include <session.h>
+#include <simpleformatter.h>
+#include <singleton.h>
+
+#include <QWeakPointer>
+
+namespace {
+
+const int kClose = 137;
+const int kBackToForming = 149;
+const int kFaceEvent = 185;
+const EContext::Code kPayment = EContext::Code(7);
+
+// The document whose face event was dispatched last. Held weakly: a later
+// document made at the same address is a different document.
+QWeakPointer<AbstractDocument> g_lastFaceDocument;
+
+bool exec(int type)
+{
+    return Singleton<ActionQueueController>::getInstance()->exec(control::Action(type));
+}
+
+// The barcode of a receipt closed in the register `frNumber`, from the
+// register's fiscal data by the front-end's mask; empty without a register
+// or a mask. Throws what the formatter throws for a mask it cannot fill.
+QString receiptBarcode(int frNumber, const QString &mask, const QSharedPointer<AbstractDocument> &document)
+{
+    const FiscalRegister *fr = Singleton<FRCollection>::getInstance()->getFr(frNumber);
+    if (!fr || mask.isEmpty())
+        return QString();
+    const FiscalInfo info = fr->getFiscalInfo(0, 0);
+    QMap<QString, QMap<QString, QVariant>> values;
+    values.insert(QString::fromLatin1(FiscalInfo::staticMetaObject.className()).toLower(),
+                  gadgetserialize::g2v<FiscalInfo>(info, true, QStringList()).toMap());
+    return MockFactory<SimpleFormatter>::creator()->formatText(mask, {document.data()}, 0, values);
+}
+
+} // namespace
+
+void DravoMirel::evClose(const mirel::Event &event)
+{
+    mirel::EvClose close;
+    event.body().UnpackTo(&close);
+    mirel::CloseResultRequest request;
+    request.set_result(mirel::OK);
+
+    // The answer may go from inside the close (event 203); never twice.
+    bool pending = true;
+    const auto send = [&] {
+        if (pending) {
+            pending = false;
+            api->closeResult(request);
+        }
+    };
+    QSharedPointer<AbstractDocument> document;
+    const auto setCheckId = [&] { request.set_checkid(document ? document->getId().toStdString() : std::string()); };
+    // Set once the register may have closed this receipt: from then on its
+    // hook tells whether it did.
+    bool closing = false;
+    bool closed = false;
+
+    runSaleEvent(
+        [&] {
+            Session *session = Singleton<Session>::getInstance();
+            for (const mirel::EvClose::Event &entry : close.events()) {
+                if (entry.name() != "findFaceEvent")
+                    continue;
+                const QSharedPointer<AbstractDocument> current = session->getDocument();
+                if (g_lastFaceDocument.toStrongRef() == current)
+                    continue;
+                g_lastFaceDocument = current;
+                Event face(kFaceEvent);
+                face.addArgument(QStringLiteral("id"), QString::fromStdString(entry.value()));
+                Singleton<ActivityNotifier>::getInstance()->dispatch(face);
+            }
+
+            const Finally handler = setEventHandler([this, &request, &send](const Event &e) {
+                switch (e.getEventCode()) {
+                case 41:
+                case 43:
+                    request.set_result(mirel::ERROR);
+                    request.set_error("checkCloseError");
+                    return true;
+                case 184:
+                    request.set_receipt(mirel::CloseResultRequest::EMAIL);
+                    return true;
+                case 203:
+                    request.set_result(mirel::ERROR);
+                    request.set_errorcause(mirel::ERROR_EGAISUTM);
+                    request.set_error(trd(e.value(QStringLiteral("text")), false).toStdString());
+                    send();
+                    return true;
+                default:
+                    return false;
+                }
+            });
+
+            // The barcode and the id are this receipt's: the core may start
+            // the next document inside the close, and only this close's hook
+            // may name the register.
+            document = session->getDocument();
+            frNumber = -1;
+
+            ContextManager *contexts = Singleton<ContextManager>::getInstance();
+            if (contexts->isActive(kPayment) && !exec(kClose)) {
+                request.set_result(mirel::CANCELED);
+                return;
+            }
+            if (document && document->getReceiptKind() == 1)
+                request.set_receipt(mirel::CloseResultRequest::EMAIL);
+
+            closing = true;
+            if (!exec(kClose)) {
+                closing = false;
+                if (MockFactory<DocumentLogic>::creator()->isBackToPaymentNeeded(false))
+                    contexts->changeContext(kPayment, false);
+                request.set_result(mirel::CANCELED);
+                return;
+            }
+            closed = true;
+
+            setCheckId();
+            try {
+                request.set_barcode(
+                    receiptBarcode(frNumber, QString::fromStdString(close.barcodemask()), document).toStdString());
+            } catch (const std::exception &e) {
+                logger->error(QStringLiteral("Штрих-код чека не построен: %1").arg(QString::fromUtf8(e.what())));
+            }
+            exec(kBackToForming);
+        },
+        false,
+        [&](const EvResult *failure) {
+            if (failure) {
+                // Closed in the register before the failure: the front-end
+                // must not take the receipt for an open one.
+                if (closed || (closing && frNumber != -1)) {
+                    request.set_result(mirel::OK);
+                    setCheckId();
+                } else {
+                    failure->copyTo(request);
+                }
+            }
+            send();
+        });
+}

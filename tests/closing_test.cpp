@@ -1,0 +1,400 @@
+// Closing the receipt, the cash drawer and gift-certificate sale on the
+// bridge, against the stand-in core with single behaviours swapped.
+#include "payment_fixture.h"
+
+#include <basicexception.h>
+#include <cashdrawer.h>
+#include <documentsdao.h>
+#include <frcollection.h>
+#include <moneydocumentlogic.h>
+#include <mockfactory.h>
+#include <services.h>
+#include <shiftdurationcontroller.h>
+#include <valutcollection.h>
+#include <simpleformatter.h>
+
+#include "misc.pb.h"
+
+namespace {
+
+using namespace paymenttest;
+
+bool dispatch(int code, const QVariantMap &arguments = QVariantMap())
+{
+    Singleton<ActivityNotifier>::getInstance()->dispatch(Event(code, arguments));
+    return true;
+}
+
+// The core's close as a test tells it: what the register does when the
+// receipt is closed in it (the close hook fires with register 1).
+bool closeInRegister()
+{
+    control::Action closed(178);
+    closed.appendArgument(1, QStringLiteral("frNumber"));
+    Singleton<ActionQueueController>::getInstance()->exec(closed);
+    return true;
+}
+
+class ClosingTest : public PaymentTest
+{
+protected:
+    mirel::CloseResultRequest close(const std::string &mask = std::string())
+    {
+        mirel::EvClose event;
+        event.set_barcodemask(mask);
+        const size_t before = sandbox.frontEnd.calls("closeResult").size();
+        try {
+            send(event);
+        } catch (const std::exception &) {
+            thrown = true;
+        }
+        const auto calls = sandbox.frontEnd.calls("closeResult");
+        EXPECT_EQ(calls.size(), before + 1) << "exactly one answer per EvClose";
+        return calls.size() > before ? calls.back().as<mirel::CloseResultRequest>() : mirel::CloseResultRequest();
+    }
+
+    // A paid receipt in the payment context, with its id given by the core.
+    QSharedPointer<SaleDocument> paidReceipt()
+    {
+        auto document = openReceipt(45.5);
+        document->setPaidSum(45.5);
+        document->setStatus(EDocument::PAYMENT);
+        contexts()->setContextStack({EContext::PAYMENT});
+        return document;
+    }
+
+    bool thrown = false;
+};
+
+TEST_F(ClosingTest, EveryCloseOutcomeGetsExactlyOneAnswer)
+{
+    // How the second run of action 137 (the close in the register) ends.
+    struct Row
+    {
+        const char *name;
+        std::function<bool()> close;
+        mirel::Result result;
+        const char *error;
+        mirel::ErrorCause cause;
+        mirel::CloseResultRequest::Receipt receipt;
+        bool closedId; // the answer carries the receipt's id
+        bool throws;
+    } rows[] = {
+        {"closed", closeInRegister, mirel::OK, "", mirel::ERROR_UNDEFINED, mirel::CloseResultRequest::PAPER, true, false},
+        {"closed by e-mail", [] { dispatch(184); return closeInRegister(); }, mirel::OK, "", mirel::ERROR_UNDEFINED,
+         mirel::CloseResultRequest::EMAIL, true, false},
+        {"refused without a reason", [] { return false; }, mirel::CANCELED, "", mirel::ERROR_UNDEFINED,
+         mirel::CloseResultRequest::PAPER, false, false},
+        {"unpaid", [] { dispatch(41); return false; }, mirel::CANCELED, "checkCloseError", mirel::ERROR_UNDEFINED,
+         mirel::CloseResultRequest::PAPER, false, false},
+        {"register failed", [] { dispatch(43); return false; }, mirel::CANCELED, "checkCloseError",
+         mirel::ERROR_UNDEFINED, mirel::CloseResultRequest::PAPER, false, false},
+        // Answered at once by the event; the outcome of the run adds nothing.
+        {"marking system refused, then failed",
+         [] { dispatch(203, {{QStringLiteral("text"), QVariant::fromValue(tr::Tr(QStringLiteral("utm"), QStringLiteral("УТМ недоступен")))}}); return false; },
+         mirel::ERROR, "УТМ недоступен", mirel::ERROR_EGAISUTM, mirel::CloseResultRequest::PAPER, false, false},
+        {"marking system refused, then closed",
+         [] { dispatch(203, {{QStringLiteral("text"), QVariant::fromValue(tr::Tr(QStringLiteral("utm"), QStringLiteral("УТМ недоступен")))}}); return closeInRegister(); },
+         mirel::ERROR, "УТМ недоступен", mirel::ERROR_EGAISUTM, mirel::CloseResultRequest::PAPER, false, false},
+        // The register closed it: the front-end must not take it for open.
+        {"failure after the register closed it", [] { closeInRegister(); throw BasicException(QStringLiteral("printer")); return true; },
+         mirel::OK, "", mirel::ERROR_UNDEFINED, mirel::CloseResultRequest::PAPER, true, true},
+        {"failure before the register closed it", []() -> bool { throw BasicException(QStringLiteral("Принтер не отвечает")); },
+         mirel::ERROR, "Принтер не отвечает", mirel::ERROR_UNDEFINED, mirel::CloseResultRequest::PAPER, false, true},
+        {"dialog cancelled during the close", []() -> bool { throw InactivityTimeout(QStringLiteral("Вызов отменен")); },
+         mirel::CANCELED, "", mirel::ERROR_UNDEFINED, mirel::CloseResultRequest::PAPER, false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto document = paidReceipt();
+        document->setId(QStringLiteral("7-15"));
+        int runs = 0;
+        queue()->setBehaviour(control::EActionType(137), [&](const control::Action &) {
+            if (++runs == 1) {
+                contexts()->changeContext(EContext::CLOSE, false);
+                return true;
+            }
+            return row.close();
+        });
+        thrown = false;
+        const mirel::CloseResultRequest answer = close();
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(answer.result(), row.result);
+        EXPECT_EQ(answer.error(), row.error);
+        EXPECT_EQ(answer.errorcause(), row.cause);
+        EXPECT_EQ(answer.receipt(), row.receipt);
+        EXPECT_EQ(answer.checkid(), row.closedId ? "7-15" : "");
+        EXPECT_EQ(thrown, row.throws);
+        EXPECT_EQ(bridge.updates, 0) << "the close mirrors no receipt";
+    }
+}
+
+TEST_F(ClosingTest, OutsidePaymentTheCloseRunsOnceAndAFailedFirstStepStops)
+{
+    auto document = paidReceipt();
+    contexts()->setContextStack({EContext::CLOSE});
+    queue()->clearHistory();
+    EXPECT_EQ(close().result(), mirel::OK);
+    EXPECT_EQ(actions(137).size(), 1);
+    EXPECT_EQ(actions(149).size(), 1) << "back to forming after the close";
+
+    paidReceipt()->setPaidSum(0);
+    queue()->clearHistory();
+    const mirel::CloseResultRequest unpaid = close();
+    EXPECT_EQ(unpaid.result(), mirel::CANCELED);
+    EXPECT_EQ(unpaid.error(), "checkCloseError");
+    EXPECT_EQ(actions(137).size(), 1);
+    EXPECT_EQ(actions(149).size(), 0);
+    EXPECT_TRUE(contexts()->isActive(EContext::PAYMENT));
+}
+
+TEST_F(ClosingTest, TheHookNamesTheRegisterOfEachCloseOnce)
+{
+    // 1. Two receipts closed in the stand-in's register: one close hook
+    //    each, and each barcode carries its own receipt's fiscal number.
+    for (int fd : {1, 2}) {
+        SCOPED_TRACE(fd);
+        paidReceipt();
+        queue()->clearHistory();
+        bridge.frNumber = -1;
+        const mirel::CloseResultRequest answer = close("{fiscalinfo.fd}/{fiscalinfo.frNumber}");
+        ASSERT_EQ(actions(178).size(), 1);
+        EXPECT_EQ(actions(178)[0].getArgument(QStringLiteral("frNumber")).toInt(), 1);
+        EXPECT_EQ(bridge.frNumber, 1);
+        EXPECT_EQ(answer.barcode(), QStringLiteral("%1/1").arg(fd).toStdString());
+        EXPECT_EQ(answer.checkid(), QStringLiteral("1-%1").arg(fd).toStdString());
+    }
+
+    // 2. A close that the register did not mark leaves no register from an
+    //    earlier receipt behind: no barcode.
+    paidReceipt();
+    contexts()->setContextStack({EContext::CLOSE});
+    queue()->setBehaviour(control::EActionType(137), [](const control::Action &) { return true; });
+    const mirel::CloseResultRequest unmarked = close("{fiscalinfo.fd}");
+    EXPECT_EQ(unmarked.result(), mirel::OK);
+    EXPECT_EQ(unmarked.barcode(), "");
+    EXPECT_EQ(bridge.frNumber, -1);
+
+    // 3. The receipts that the register closed are kept for later readers.
+    EXPECT_EQ(Singleton<DocumentsDao>::getInstance()->documentCount(), 2);
+    EXPECT_TRUE(Singleton<DocumentsDao>::getInstance()->findDocument(QStringLiteral("1-2")));
+}
+
+TEST_F(ClosingTest, MaskMakesTheBarcode)
+{
+    FiscalInfo info;
+    info.frNumber = 1;
+    info.fn = QStringLiteral("9999078900012345");
+    info.fd = 42;
+    info.fp = QStringLiteral("0123456789");
+    info.shift = 7;
+    info.number = 3;
+    info.operation = 1;
+    info.sum = 1234.5;
+    info.dateTime = QDateTime(QDate(2024, 3, 9), QTime(14, 5, 30));
+
+    struct Row
+    {
+        const char *name;
+        const char *mask;
+        const char *barcode; // empty: none
+    } rows[] = {
+        {"plain text", "receipt", "receipt"},
+        // The fiscal QR code of a Russian receipt.
+        {"fiscal QR code", "t={fiscalinfo.dateTime:yyyyMMddTHHmm}&s={fiscalinfo.sum:.2}&fn={fiscalinfo.fn}"
+                           "&i={fiscalinfo.fd}&fp={fiscalinfo.fp}&n={fiscalinfo.operation}",
+         "t=20240309T1405&s=1234.50&fn=9999078900012345&i=42&fp=0123456789&n=1"},
+        {"zero padding", "{fiscalinfo.shift:04}{fiscalinfo.number:05}", "000700003"},
+        {"padding and decimals", "{fiscalinfo.sum:09.2}", "001234.50"},
+        {"source names ignore case", "{FiscalInfo.fd}", "42"},
+        {"the receipt's own fields", "{abstractdocument.id}:{saledocument.total:.2}", "5-9:45.50"},
+        {"braces", "{{{fiscalinfo.fd}}}", "{42}"},
+        {"empty mask", "", ""},
+        // Masks that cannot be filled: the receipt is closed all the same.
+        {"unknown field", "{fiscalinfo.nothing}", ""},
+        {"unknown source", "{printer.fd}", ""},
+        {"unclosed brace", "{fiscalinfo.fd", ""},
+        {"stray brace", "fd}", ""},
+        {"no field", "{fiscalinfo}", ""},
+        {"decimals of a text", "{abstractdocument.id:.2}", ""},
+        {"bad format", "{fiscalinfo.fd:x}", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto document = paidReceipt();
+        document->setId(QStringLiteral("5-9"));
+        contexts()->setContextStack({EContext::CLOSE});
+        queue()->setBehaviour(control::EActionType(137), [&info](const control::Action &) {
+            Singleton<FRCollection>::getInstance()->getFr(1)->setLastFiscalInfo(info);
+            return closeInRegister();
+        });
+        const mirel::CloseResultRequest answer = close(row.mask);
+        EXPECT_EQ(answer.result(), mirel::OK);
+        EXPECT_EQ(answer.checkid(), "5-9");
+        EXPECT_EQ(answer.barcode(), row.barcode);
+    }
+}
+
+TEST_F(ClosingTest, FaceEventOncePerReceipt)
+{
+    int faces = 0;
+    QStringList ids;
+    const Finally counter = bridge.setEventHandler([&](const Event &e) {
+        if (e.getEventCode() != 185)
+            return false;
+        ++faces;
+        ids.append(e.value(QStringLiteral("id")).toString());
+        return true;
+    });
+    const auto closeWithFace = [&](const std::vector<std::string> &values) {
+        mirel::EvClose event;
+        for (const std::string &value : values) {
+            auto *entry = event.add_events();
+            entry->set_name("findFaceEvent");
+            entry->set_value(value);
+        }
+        event.add_events()->set_name("other");
+        send(event);
+    };
+    queue()->setBehaviour(control::EActionType(137), [](const control::Action &) { return false; });
+
+    paidReceipt();
+    closeWithFace({"face-1", "face-2"});
+    closeWithFace({"face-3"});
+    EXPECT_EQ(ids, QStringList{QStringLiteral("face-1")});
+
+    // A new receipt, even one made where the old one lay, is another one.
+    paidReceipt();
+    closeWithFace({"face-4"});
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("face-1"), QStringLiteral("face-4")}));
+    EXPECT_EQ(faces, 2);
+}
+
+// A money document logic whose add fails as a test tells it.
+class FailingMoneyLogic : public MoneyDocumentLogic
+{
+public:
+    bool addMoney(int, double) override { throw DriverException("drawer jammed"); }
+};
+
+TEST_F(ClosingTest, MoneyOperationAnswersOnceAndDropsWhatItLeftHalfMade)
+{
+    openReceipt()->setStatus(EDocument::CLOSED);
+    Singleton<FRCollection>::getInstance()->getFr(1)->addCash(kCash, 100);
+
+    MockFactory<MoneyDocumentLogic>::creator = [] { return QSharedPointer<MoneyDocumentLogic>(new FailingMoneyLogic); };
+    mirel::EvMoneyOperation operation;
+    operation.set_out(true);
+    operation.set_sum(500);
+    EXPECT_THROW(send(operation), DriverException);
+    MockFactory<MoneyDocumentLogic>::reset();
+    ASSERT_EQ(sandbox.frontEnd.calls("moneyOperationResult").size(), 1u);
+    EXPECT_EQ(last<mirel::MoneyOperationResultRequest>("moneyOperationResult").result(), mirel::CANCELED);
+    const QSharedPointer<AbstractDocument> current = Singleton<Session>::getInstance()->getDocument();
+    EXPECT_EQ(current->getType(), 1) << "the half-made money document was dropped";
+    EXPECT_TRUE(sandbox.log.contains(QStringLiteral("Операция выема на сумму 5.00")));
+
+    // Over the shift's length: the money document is dropped unclosed.
+    struct Exceeded : ShiftDurationChecker
+    {
+        ShiftDurationStatus check(const QDateTime &) const override
+        {
+            return ShiftDurationStatus(ShiftDurationStatus::Exceeded, tr::Tr(QStringLiteral("shiftOver"), QStringLiteral("Смена превысила 24 часа")));
+        }
+    };
+    Singleton<ShiftDurationController>::getInstance()->setChecker(QSharedPointer<Exceeded>::create());
+    send(operation);
+    const auto refused = last<mirel::MoneyOperationResultRequest>("moneyOperationResult");
+    EXPECT_EQ(refused.result(), mirel::ERROR);
+    EXPECT_EQ(refused.error(), "Смена превысила 24 часа");
+    EXPECT_EQ(Singleton<Session>::getInstance()->getDocument()->getType(), 1);
+    EXPECT_TRUE(Singleton<DocumentsDao>::getInstance()->documentCount() == 0);
+    EXPECT_DOUBLE_EQ(MockFactory<CashDrawer>::creator()->getBalance(kCash).toDouble(), 100);
+}
+
+TEST_F(ClosingTest, CashBalanceInHundredths)
+{
+    Singleton<FRCollection>::getInstance()->getFr(1)->addCash(kCash, 0.125);
+    send(mirel::EvGetCashBalance());
+    EXPECT_EQ(last<mirel::GetCashBalanceResultRequest>("getCashBalanceResult").sum(), 13);
+
+    // No currency for cash at all.
+    Singleton<ValutCollection>::getInstance()->setDefaultCode(99);
+    send(mirel::EvGetCashBalance());
+    EXPECT_EQ(last<mirel::GetCashBalanceResultRequest>("getCashBalanceResult").sum(), -1);
+    EXPECT_EQ(sandbox.frontEnd.calls("getCashBalanceResult").size(), 2u);
+}
+
+TEST_F(ClosingTest, CanOpenCheck)
+{
+    struct Row
+    {
+        const char *name;
+        bool openShiftOnOpenCheck;
+        bool shiftOpen;
+        bool absent; // no fiscal register
+        mirel::Result result;
+        const char *error;
+    } rows[] = {
+        {"shift open", false, true, false, mirel::OK, ""},
+        {"shift closed", false, false, false, mirel::ERROR, "Смена не открыта"},
+        {"the core opens the shift", true, false, false, mirel::OK, ""},
+        {"no fiscal register", false, false, true, mirel::OK, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Config *config = Singleton<Config>::getInstance();
+        config->setValue(QStringLiteral("Misc:openShiftInFrOnOpenCheck"), row.openShiftOnOpenCheck);
+        config->setValue(QStringLiteral("Tavro.fiscal:absent"), row.absent);
+        Singleton<FRCollection>::reset();
+        if (!row.absent)
+            Singleton<FRCollection>::getInstance()->getFr(1)->setShiftOpen(row.shiftOpen);
+        send(mirel::EvCanOpenCheck());
+        const auto answer = last<mirel::CanOpenCheckResultRequest>("canOpenCheckResult");
+        EXPECT_EQ(answer.result(), row.result);
+        EXPECT_EQ(answer.error(), row.error);
+    }
+}
+
+TEST_F(ClosingTest, CertificateSaleOutcome)
+{
+    const auto error = [](int code, const char *text, QVariant forCustomer) {
+        QVariantMap arguments{{QStringLiteral("text"), QVariant::fromValue(tr::Tr(QStringLiteral("certificateError"), QString::fromUtf8(text)))}};
+        if (forCustomer.isValid())
+            arguments.insert(QStringLiteral("forCustomer"), forCustomer);
+        dispatch(code, arguments);
+    };
+    struct Row
+    {
+        const char *name;
+        std::function<bool()> sale;
+        mirel::Result result;
+        const char *error;
+        bool forCustomer;
+        bool mirrored;
+    } rows[] = {
+        {"sold", [] { return true; }, mirel::OK, "", false, true},
+        {"refused without a reason", [] { return false; }, mirel::CANCELED, "", false, false},
+        {"for the customer", [&] { error(60, "Нет сертификатов", true); return false; }, mirel::ERROR, "Нет сертификатов", true, false},
+        {"for the attendant", [&] { error(66, "Не в этом режиме", QVariant()); return false; }, mirel::ERROR, "Не в этом режиме", false, false},
+        {"the last error wins", [&] { error(24, "первая", true); error(60, "вторая", false); return false; }, mirel::ERROR, "вторая", false, false},
+        {"error then success", [&] { error(24, "Сервер сертификатов недоступен", false); return true; }, mirel::ERROR,
+         "Сервер сертификатов недоступен", false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        openReceipt();
+        bridge.updates = 0;
+        queue()->setBehaviour(control::EActionType(26), [&row](const control::Action &) { return row.sale(); });
+        const size_t before = sandbox.frontEnd.calls("saleCertificate").size();
+        send(mirel::EvSaleCertificate());
+        ASSERT_EQ(sandbox.frontEnd.calls("saleCertificate").size(), before + 1);
+        const auto answer = last<mirel::SaleCertificateRequest>("saleCertificate");
+        EXPECT_EQ(answer.result(), row.result);
+        EXPECT_EQ(answer.error(), row.error);
+        EXPECT_EQ(answer.forcustomer(), row.forCustomer);
+        EXPECT_EQ(bridge.updates, row.mirrored ? 1 : 0);
+    }
+}
+
+} // namespace
