@@ -321,6 +321,12 @@ void TestFrontEnd::endStream(const grpc::Status &status)
     m_state->changed.notify_all();
 }
 
+void TestFrontEnd::dropEvents()
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->streamItems.clear();
+}
+
 int TestFrontEnd::streamsOpened() const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);

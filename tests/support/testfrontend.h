@@ -77,6 +77,9 @@ public:
     // Event stream.
     void pushEvent(const Message &body); // packed into a mirel::Event
     void endStream(const grpc::Status &status = grpc::Status::OK);
+    // Forgets what was queued and not yet written to a stream, as a
+    // front-end that sends nothing to a client it saw go would.
+    void dropEvents();
     int streamsOpened() const;
     bool isStreamOpen() const;
     bool waitStreams(int opened, int timeoutMs = 30000) const;

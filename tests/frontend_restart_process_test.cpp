@@ -1,0 +1,169 @@
+// bridge-launcher as a whole process while its front-end is stopped and
+// started again, over and over, in the middle of sales: the stream comes
+// back each time, the receipt shown again is the core's, and every event
+// that reached the bridge got exactly one answer.
+#include "launcherprocess.h"
+#include "payment_event.h"
+#include "reliability_shop.h"
+#include "storedreceipt.h"
+#include "testfrontend.h"
+
+#include "check.pb.h"
+#include "events.pb.h"
+#include "misc.pb.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using Payment = mirel::Check::Payment;
+using paymenttest::payment;
+using testsupport::TestFrontEnd;
+
+constexpr int kStepTimeoutMs = 20000;
+// A front-end server started again inside this process sometimes takes the
+// bridge's first connection only after about 15 s.
+constexpr int kReopenTimeoutMs = 45000;
+
+using namespace reliability;
+
+class FrontEndRestartTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(logDir.isValid());
+        ASSERT_TRUE(launcher.writeHostFile(QStringLiteral("/bellmora/cash/conf/pintel.ini.d/shop.ini"), kShop));
+        ASSERT_TRUE(launcher.start(QStringLiteral(BRIDGE_LAUNCHER), logFile()));
+        ASSERT_TRUE(frontEnd->waitStreams(1, kStepTimeoutMs));
+        frontEnd->pushEvent(mirel::EvInit());
+        ASSERT_TRUE(frontEnd->waitCalls("initComplete", 1, kStepTimeoutMs));
+    }
+
+    QString logFile() const { return logDir.filePath(QStringLiteral("launcher.log")); }
+
+    // The front-end goes away (ending whatever calls it holds) and a new
+    // one listens on the same port; returns once the bridge's stream has
+    // found it.
+    void restartFrontEnd()
+    {
+        frontEnd->stop();
+        frontEnd.reset();
+        frontEnd = std::make_unique<TestFrontEnd>(port);
+        ASSERT_TRUE(frontEnd->waitStreams(1, kReopenTimeoutMs));
+    }
+
+    template <typename Request>
+    Request nextCall(const google::protobuf::Message &event, const std::string &method)
+    {
+        const size_t before = frontEnd->calls(method).size();
+        frontEnd->pushEvent(event);
+        if (!frontEnd->waitCalls(method, int(before) + 1, kStepTimeoutMs)) {
+            ADD_FAILURE() << "no " << method;
+            return Request();
+        }
+        return frontEnd->calls(method).at(before).template as<Request>();
+    }
+
+    // Scans `code` and checks that the receipt the front-end sees with the
+    // answer is the one the core keeps.
+    void scanAndCompare(const std::string &code)
+    {
+        const mirel::AddItemResultRequest answer = nextCall<mirel::AddItemResultRequest>(item(code), "addItemResult");
+        EXPECT_EQ(answer.result(), mirel::OK);
+        const auto checks = frontEnd->calls("updateCheck");
+        ASSERT_FALSE(checks.empty());
+        EXPECT_TRUE(testsupport::mirrorsStoredReceipt(checks.back().as<mirel::Check>(), launcher));
+    }
+
+    QTemporaryDir logDir;
+    std::unique_ptr<TestFrontEnd> frontEnd = std::make_unique<TestFrontEnd>();
+    const int port = frontEnd->port();
+    testsupport::LauncherProcess launcher{*frontEnd};
+};
+
+// Again and again the front-end goes away: while a quantity prompt waits on it,
+// right after a payment was sent, with a scan in flight, and between two
+// receipts. After each return a further event shows the core's receipt on
+// the new front-end. At the end the launcher's own log shows, for each
+// kind of event it received, as many result calls made.
+TEST_F(FrontEndRestartTest, StoppedAndStartedAgainInTheMiddleOfSales)
+{
+    // Each return costs the stream's one-second pause, and some cost up to
+    // 15 s more (a front-end server started again inside this process is
+    // slow to take the first connections): 8 keeps the test near a minute.
+    constexpr int kRestarts = 8;
+    for (int round = 0; round < kRestarts; ++round) {
+        SCOPED_TRACE(round);
+        scanAndCompare(kBread);
+        switch (round % 4) {
+        case 0:
+            frontEnd->hold("getItemQuantity");
+            frontEnd->pushEvent(item(kEggs));
+            ASSERT_TRUE(frontEnd->waitHeld("getItemQuantity", 1, kStepTimeoutMs));
+            restartFrontEnd();
+            scanAndCompare(kCheese);
+            break;
+        case 1: {
+            ASSERT_EQ(nextCall<mirel::SubtotalResultRequest>(mirel::EvSubtotal(), "subtotalResult").result(),
+                      mirel::OK);
+            frontEnd->pushEvent(payment(Payment::CASH, 0, 1000));
+            restartFrontEnd();
+            // Paid or not, the receipt shown again is the core's; then it
+            // is cancelled with its cash given back.
+            nextCall<mirel::SubtotalResultRequest>(mirel::EvSubtotal(), "subtotalResult");
+            const auto checks = frontEnd->calls("updateCheck");
+            ASSERT_EQ(checks.size(), 1u);
+            EXPECT_TRUE(testsupport::mirrorsStoredReceipt(checks.back().as<mirel::Check>(), launcher));
+            EXPECT_EQ(nextCall<mirel::CancelCheckResultRequest>(mirel::EvCancelCheck(), "cancelCheckResult").result(),
+                      mirel::OK);
+            break;
+        }
+        case 2:
+            frontEnd->pushEvent(item(kCheese));
+            restartFrontEnd();
+            scanAndCompare(kBread);
+            break;
+        default:
+            EXPECT_EQ(nextCall<mirel::CancelCheckResultRequest>(mirel::EvCancelCheck(), "cancelCheckResult").result(),
+                      mirel::OK);
+            restartFrontEnd();
+            scanAndCompare(kBread);
+            break;
+        }
+    }
+    EXPECT_EQ(frontEnd->streamsOpened(), 1);
+    const auto events = frontEnd->calls("events");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0].as<mirel::EventsRequest>().reconnect());
+
+    frontEnd->pushEvent(mirel::EvShutdown());
+    ASSERT_TRUE(launcher.waitExit(kStepTimeoutMs));
+    EXPECT_EQ(launcher.process().exitCode(), 0);
+    QFile file(logFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    struct Pair
+    {
+        const char *event;
+        const char *result;
+    } pairs[] = {{"EvAddItem", "addItemResult"},
+                 {"EvSubtotal", "subtotalResult"},
+                 {"EvAddPayment", "addPaymentResult"},
+                 {"EvCancelCheck", "cancelCheckResult"}};
+    for (const Pair &pair : pairs) {
+        SCOPED_TRACE(pair.event);
+        const int received = log.count(QStringLiteral("Получено событие: mirel.%1,").arg(pair.event));
+        const int answered = log.count(QStringLiteral("Вызов %1,").arg(pair.result));
+        // A payment sent as the front-end goes may never have arrived.
+        EXPECT_EQ(answered, received);
+    }
+}
+
+} // namespace
