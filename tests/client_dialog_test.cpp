@@ -131,8 +131,6 @@ TEST_F(ClientTest, CancelledPaymentQrCallsReturn)
 TEST_F(ClientTest, EventQueuedBeforeADialogCallIsHandledFirst)
 {
     DravoMirelApi api;
-    std::atomic<int> emitted{0};
-    QObject::connect(&api, &DravoMirelApi::apiEvent, &api, [&] { ++emitted; }, Qt::DirectConnection);
     bool insideCall = false;
     std::optional<size_t> choicesSeenByHandler;
     QObject::connect(&api, &DravoMirelApi::apiEvent, &api, [&] {
@@ -142,6 +140,10 @@ TEST_F(ClientTest, EventQueuedBeforeADialogCallIsHandledFirst)
         waitWithoutEvents([&] { return !frontEnd.calls("choice").empty(); }, 300);
         choicesSeenByHandler = frontEnd.calls("choice").size();
     }, Qt::QueuedConnection);
+    // Connected after the queued handler, so that the count goes up only
+    // once the event has been posted to the main thread.
+    std::atomic<int> emitted{0};
+    QObject::connect(&api, &DravoMirelApi::apiEvent, &api, [&] { ++emitted; }, Qt::DirectConnection);
     api.init({QStringLiteral("EvInit")});
     frontEnd.pushEvent(mirel::EvInit());
 

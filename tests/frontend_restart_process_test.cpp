@@ -55,7 +55,7 @@ protected:
     {
         frontEnd->stop();
         frontEnd.reset();
-        frontEnd = std::make_unique<TestFrontEnd>(port);
+        frontEnd = std::make_unique<TestFrontEnd>(port, hostPort);
         ASSERT_TRUE(frontEnd->waitStreams(1, kReopenTimeoutMs));
     }
 
@@ -85,6 +85,7 @@ protected:
     QTemporaryDir logDir;
     std::unique_ptr<TestFrontEnd> frontEnd = std::make_unique<TestFrontEnd>();
     const int port = frontEnd->port();
+    const int hostPort = frontEnd->hostPort();
     testsupport::LauncherProcess launcher{*frontEnd};
 };
 
@@ -95,9 +96,8 @@ protected:
 // kind of event it received, as many result calls made.
 TEST_F(FrontEndRestartTest, StoppedAndStartedAgainInTheMiddleOfSales)
 {
-    // Each return costs the stream's one-second pause, and some cost up to
-    // 15 s more (a front-end server started again inside this process is
-    // slow to take the first connections): 8 keeps the test near a minute.
+    // Each return costs the stream's one-second pause and a new TLS
+    // connection: 8 keeps the test near half a minute.
     constexpr int kRestarts = 8;
     for (int round = 0; round < kRestarts; ++round) {
         SCOPED_TRACE(round);
