@@ -7,6 +7,7 @@
 #include "reliability_shop.h"
 #include "storedreceipt.h"
 #include "testfrontend.h"
+#include "wait.h"
 
 #include "check.pb.h"
 #include "events.pb.h"
@@ -33,6 +34,17 @@ constexpr int kReopenTimeoutMs = 45000;
 
 using namespace reliability;
 
+// The sale events the test sends and the result call that answers each.
+struct Pair
+{
+    const char *event;
+    const char *result;
+};
+const Pair kPairs[] = {{"EvAddItem", "addItemResult"},
+                       {"EvSubtotal", "subtotalResult"},
+                       {"EvAddPayment", "addPaymentResult"},
+                       {"EvCancelCheck", "cancelCheckResult"}};
+
 class FrontEndRestartTest : public ::testing::Test
 {
 protected:
@@ -47,16 +59,39 @@ protected:
     }
 
     QString logFile() const { return logDir.filePath(QStringLiteral("launcher.log")); }
+    QString launcherLog() const
+    {
+        QFile file(logFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Whether every sale event that reached the launcher has been answered,
+    // the answer's call over (wherever it went).
+    bool answeredAll() const
+    {
+        const QString log = launcherLog();
+        for (const Pair &pair : kPairs) {
+            if (log.count(QStringLiteral("Получено событие: mirel.%1,").arg(pair.event))
+                != log.count(QStringLiteral("Ответ на %1,").arg(pair.result)))
+                return false;
+        }
+        return true;
+    }
 
     // The front-end goes away (ending whatever calls it holds) and a new
     // one listens on the same port; returns once the bridge's stream has
-    // found it.
+    // found it and the bridge is done with what the old one sent (an event
+    // in flight as the front-end went may have been answered on the new
+    // one): the calls that come from here on belong to what the test sends
+    // next.
     void restartFrontEnd()
     {
         frontEnd->stop();
         frontEnd.reset();
         frontEnd = std::make_unique<TestFrontEnd>(port, hostPort);
         ASSERT_TRUE(frontEnd->waitStreams(1, kReopenTimeoutMs));
+        // The old stream's last reads are logged before the new stream opens.
+        ASSERT_TRUE(testsupport::waitUntil([this] { return answeredAll(); }, kStepTimeoutMs));
     }
 
     template <typename Request>
@@ -117,9 +152,10 @@ TEST_F(FrontEndRestartTest, StoppedAndStartedAgainInTheMiddleOfSales)
             restartFrontEnd();
             // Paid or not, the receipt shown again is the core's; then it
             // is cancelled with its cash given back.
+            const size_t mirrored = frontEnd->calls("updateCheck").size();
             nextCall<mirel::SubtotalResultRequest>(mirel::EvSubtotal(), "subtotalResult");
             const auto checks = frontEnd->calls("updateCheck");
-            ASSERT_EQ(checks.size(), 1u);
+            ASSERT_EQ(checks.size(), mirrored + 1);
             EXPECT_TRUE(testsupport::mirrorsStoredReceipt(checks.back().as<mirel::Check>(), launcher));
             EXPECT_EQ(nextCall<mirel::CancelCheckResultRequest>(mirel::EvCancelCheck(), "cancelCheckResult").result(),
                       mirel::OK);
@@ -149,15 +185,7 @@ TEST_F(FrontEndRestartTest, StoppedAndStartedAgainInTheMiddleOfSales)
     QFile file(logFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString log = QString::fromUtf8(file.readAll());
-    struct Pair
-    {
-        const char *event;
-        const char *result;
-    } pairs[] = {{"EvAddItem", "addItemResult"},
-                 {"EvSubtotal", "subtotalResult"},
-                 {"EvAddPayment", "addPaymentResult"},
-                 {"EvCancelCheck", "cancelCheckResult"}};
-    for (const Pair &pair : pairs) {
+    for (const Pair &pair : kPairs) {
         SCOPED_TRACE(pair.event);
         const int received = log.count(QStringLiteral("Получено событие: mirel.%1,").arg(pair.event));
         const int answered = log.count(QStringLiteral("Вызов %1,").arg(pair.result));
