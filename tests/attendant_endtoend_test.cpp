@@ -96,9 +96,11 @@ TEST_F(AttendantEndToEndTest, LoginMenuCommandsAndShutdown)
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(Singleton<ContextManager>::getInstance()->lastShutdownCode(), 0);
 
-    // Nothing more is received: an event queued now is never handled.
+    // Nothing more is received: once the stream's task is over, an event
+    // queued now is never handled.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sandbox.log.contains("Получение событий остановлено"); }));
     push(menu);
-    testsupport::waitUntil([] { return false; }, 300);
+    testsupport::processQueued();
     EXPECT_EQ(sandbox.frontEnd.calls("getMenuResult").size(), 1u);
     EXPECT_EQ(sandbox.frontEnd.streamsOpened(), 1);
 

@@ -35,10 +35,11 @@ void whenever(std::function<bool()> condition, std::function<void()> action)
     timer->start();
 }
 
-// Waits for `condition` without running the event loop; false at the deadline.
+// Waits for `condition` without running the event loop; false at the
+// (scaled) deadline.
 bool waitWithoutEvents(const std::function<bool()> &condition, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(testsupport::scaled(timeoutMs));
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
@@ -148,7 +149,7 @@ TEST_F(ClientTest, EventQueuedBeforeADialogCallIsHandledFirst)
     frontEnd.pushEvent(mirel::EvInit());
 
     // The event stays queued: the loop does not run until the call.
-    ASSERT_TRUE(waitWithoutEvents([&] { return emitted == 1; }, 10000));
+    ASSERT_TRUE(waitWithoutEvents([&] { return emitted == 1; }, 30000));
 
     insideCall = true;
     mirel::ChoiceReply reply;

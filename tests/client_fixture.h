@@ -30,15 +30,15 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 namespace clienttest {
 
-// Aborts the process when it is still alive after `seconds`: a main thread
-// that locked up cannot fail a test by itself.
+// Aborts the process when it is still alive after `seconds` (scaled): a
+// main thread that locked up cannot fail a test by itself.
 class Watchdog
 {
 public:
     explicit Watchdog(int seconds)
         : m_thread([this, seconds] {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; })) {
+            if (!m_done.wait_for(lock, testsupport::scaled(std::chrono::seconds(seconds)), [this] { return m_finished; })) {
                 std::fprintf(stderr, "watchdog: the test locked up\n");
                 std::abort();
             }

@@ -149,7 +149,7 @@ TEST(CoreSetUpTest, ServicesAndContextsReadBackFromTheCore)
     QTimer fallback;
     fallback.setSingleShot(true);
     QObject::connect(&fallback, &QTimer::timeout, &fallback, [] { QCoreApplication::exit(7); });
-    fallback.start(5000);
+    fallback.start(testsupport::scaled(5000));
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 

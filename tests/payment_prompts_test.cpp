@@ -171,7 +171,7 @@ TEST_F(PaymentPromptTest, PaymentCodePromptClosedByTheCoreIsWithdrawn)
             reply.set_input("late");
             sandbox.frontEnd.release("getPaymentQr", grpc::Status::OK, &reply);
         });
-        late.start(3000);
+        late.start(testsupport::scaled(3000));
         return !dialog->exec(81, {{"params", QVariant::fromValue(ScanBarcodeParams())}}).canceled();
     });
 

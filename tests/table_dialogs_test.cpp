@@ -381,7 +381,7 @@ TEST_F(TableDialogsTest, PagingInsideTheDialogAndNestedTables)
             Qt::QueuedConnection);
         {
             std::unique_lock<std::mutex> lock(mutex);
-            innerEnded.wait_for(lock, std::chrono::seconds(10), [&] { return innerDone; });
+            innerEnded.wait_for(lock, testsupport::scaled(std::chrono::seconds(10)), [&] { return innerDone; });
         }
         mirel::EvUpdateTable update;
         update.set_from(200);
