@@ -4,6 +4,7 @@
 
 #include <basicexception.h>
 #include <cashdrawer.h>
+#include <documentlogic.h>
 #include <documentsdao.h>
 #include <frcollection.h>
 #include <moneydocumentlogic.h>
@@ -127,6 +128,64 @@ TEST_F(ClosingTest, EveryCloseOutcomeGetsExactlyOneAnswer)
         EXPECT_EQ(thrown, row.throws);
         EXPECT_EQ(bridge.updates, 0) << "the close mirrors no receipt";
     }
+}
+
+TEST_F(ClosingTest, ReceiptKindOfTheDocumentChoosesEmailWithoutAnEvent)
+{
+    struct Row
+    {
+        const char *name;
+        int kind;
+        mirel::CloseResultRequest::Receipt receipt;
+    } rows[] = {
+        {"paper", 0, mirel::CloseResultRequest::PAPER},
+        {"e-mail", 1, mirel::CloseResultRequest::EMAIL},
+        {"another kind", 2, mirel::CloseResultRequest::PAPER},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        paidReceipt()->setReceiptKind(row.kind);
+        contexts()->setContextStack({EContext::CLOSE});
+        queue()->setBehaviour(control::EActionType(137), [](const control::Action &) { return closeInRegister(); });
+        const mirel::CloseResultRequest answer = close();
+        EXPECT_EQ(answer.result(), mirel::OK);
+        EXPECT_EQ(answer.receipt(), row.receipt);
+    }
+}
+
+// DocumentLogic that tells whether a failed close goes back to payment, and
+// keeps how it was asked.
+class BackToPaymentLogic : public DocumentLogic
+{
+public:
+    BackToPaymentLogic(bool needed, QList<bool> *asked) : m_needed(needed), m_asked(asked) {}
+    bool isBackToPaymentNeeded(bool ask) override
+    {
+        m_asked->append(ask);
+        return m_needed;
+    }
+
+private:
+    bool m_needed;
+    QList<bool> *m_asked; // not owned
+};
+
+TEST_F(ClosingTest, FailedCloseGoesBackToPaymentWhenTheDocumentLogicSaysSo)
+{
+    for (const bool needed : {true, false}) {
+        SCOPED_TRACE(needed ? "back to payment" : "left where it is");
+        QList<bool> asked;
+        MockFactory<DocumentLogic>::creator = [&] {
+            return QSharedPointer<DocumentLogic>(new BackToPaymentLogic(needed, &asked));
+        };
+        paidReceipt();
+        contexts()->setContextStack({EContext::CLOSE});
+        queue()->setBehaviour(control::EActionType(137), [](const control::Action &) { return false; });
+        EXPECT_EQ(close().result(), mirel::CANCELED);
+        EXPECT_EQ(asked, QList<bool>{false}) << "asked without a question to the operator";
+        EXPECT_EQ(contexts()->isActive(EContext::PAYMENT), needed);
+    }
+    MockFactory<DocumentLogic>::reset();
 }
 
 TEST_F(ClosingTest, OutsidePaymentTheCloseRunsOnceAndAFailedFirstStepStops)
@@ -312,6 +371,54 @@ TEST_F(ClosingTest, MoneyOperationAnswersOnceAndDropsWhatItLeftHalfMade)
     EXPECT_DOUBLE_EQ(MockFactory<CashDrawer>::creator()->getBalance(kCash).toDouble(), 100);
 }
 
+// A money document logic that holds no currency for the amount.
+class CurrencyRefusingMoneyLogic : public MoneyDocumentLogic
+{
+public:
+    bool addMoney(int, double) override
+    {
+        throw ValutException(tr::Tr(QStringLiteral("currencyClosed"), QStringLiteral("Валюта закрыта")));
+    }
+};
+
+TEST_F(ClosingTest, CurrencyFailureOfAMoneyOperationAnswersErrorWithItsText)
+{
+    tr::Tr::addTranslation(QStringLiteral("en"), QStringLiteral("currencyClosed"), QStringLiteral("Currency closed"));
+    tr::Tr::setUiLanguage(QStringLiteral("en"));
+    struct Row
+    {
+        const char *name;
+        std::function<void()> prepare;
+        const char *error;
+    } rows[] = {
+        {"no cash currency", [] { Singleton<ValutCollection>::getInstance()->setDefaultCode(99); },
+         "Валюта 99 не найдена"},
+        // Its text in the interface language.
+        {"the amount refused", [] {
+             MockFactory<MoneyDocumentLogic>::creator = [] {
+                 return QSharedPointer<MoneyDocumentLogic>(new CurrencyRefusingMoneyLogic);
+             };
+         }, "Currency closed"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        openReceipt()->setStatus(EDocument::CLOSED);
+        row.prepare();
+        mirel::EvMoneyOperation operation;
+        operation.set_sum(500);
+        const size_t before = sandbox.frontEnd.calls("moneyOperationResult").size();
+        EXPECT_NO_THROW(send(operation));
+        ASSERT_EQ(sandbox.frontEnd.calls("moneyOperationResult").size(), before + 1);
+        const auto answer = last<mirel::MoneyOperationResultRequest>("moneyOperationResult");
+        EXPECT_EQ(answer.result(), mirel::ERROR);
+        EXPECT_EQ(answer.error(), row.error);
+        EXPECT_EQ(Singleton<Session>::getInstance()->getDocument()->getType(), 1) << "the money document was dropped";
+        EXPECT_EQ(Singleton<DocumentsDao>::getInstance()->documentCount(), 0);
+        MockFactory<MoneyDocumentLogic>::reset();
+        Singleton<ValutCollection>::getInstance()->setDefaultCode(kCash);
+    }
+}
+
 TEST_F(ClosingTest, CashBalanceInHundredths)
 {
     Singleton<FRCollection>::getInstance()->getFr(1)->addCash(kCash, 0.125);
@@ -358,6 +465,9 @@ TEST_F(ClosingTest, CanOpenCheck)
 
 TEST_F(ClosingTest, CertificateSaleOutcome)
 {
+    const tr::Tr soldOut(QStringLiteral("certificatesSoldOut"), QStringLiteral("Сертификаты закончились"));
+    tr::Tr::addTranslation(QStringLiteral("en"), soldOut.id(), QStringLiteral("Certificates sold out"));
+    tr::Tr::setUiLanguage(QStringLiteral("en"));
     const auto error = [](int code, const char *text, QVariant forCustomer) {
         QVariantMap arguments{{QStringLiteral("text"), QVariant::fromValue(tr::Tr(QStringLiteral("certificateError"), QString::fromUtf8(text)))}};
         if (forCustomer.isValid())
@@ -380,6 +490,12 @@ TEST_F(ClosingTest, CertificateSaleOutcome)
         {"the last error wins", [&] { error(24, "первая", true); error(60, "вторая", false); return false; }, mirel::ERROR, "вторая", false, false},
         {"error then success", [&] { error(24, "Сервер сертификатов недоступен", false); return true; }, mirel::ERROR,
          "Сервер сертификатов недоступен", false, false},
+        // A text with a translation: the customer reads it in the interface
+        // language, the attendant in Russian.
+        {"translated for the customer", [&] { dispatch(60, {{"text", QVariant::fromValue(soldOut)}, {"forCustomer", true}}); return false; },
+         mirel::ERROR, "Certificates sold out", true, false},
+        {"translated, for the attendant", [&] { dispatch(60, {{"text", QVariant::fromValue(soldOut)}, {"forCustomer", false}}); return false; },
+         mirel::ERROR, "Сертификаты закончились", false, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

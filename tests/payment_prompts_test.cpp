@@ -111,6 +111,50 @@ TEST_F(PaymentPromptTest, ClientIdentification)
     EXPECT_TRUE(result.getData().toBool());
 }
 
+TEST_F(PaymentPromptTest, ClientIdentificationSendsEveryTextInRussianAndPostsTheConfirmation)
+{
+    tr::Tr::addTranslation("en", "clientTitle", "Client");
+    tr::Tr::addTranslation("en", "clientOk", "Yes");
+    tr::Tr::addTranslation("en", "clientCancel", "Not me");
+    tr::Tr::setUiLanguage("en");
+    const QVariantMap arguments{{"title", QVariant::fromValue(tr::Tr("clientTitle", "Клиент"))},
+                                {"identifyClientText", "Это вы?"},
+                                {"client", "Петрова А. В."},
+                                {"checkedText", "Карта подтверждена"},
+                                {"checkedTextFontColor", "#FFFFFF"},
+                                {"checkedTextBackgroundColor", "#2E7D32"},
+                                {"btn1", QVariant::fromValue(tr::Tr("clientOk", "Да, это я"))},
+                                {"btn2", QVariant::fromValue(tr::Tr("clientCancel", "Нет"))},
+                                {"dialogId", 31}};
+    for (const bool confirmed : {true, false}) {
+        SCOPED_TRACE(confirmed ? "confirmed" : "declined");
+        mirel::IdentifyClientReply reply;
+        reply.set_result(confirmed);
+        sandbox.frontEnd.setReply("identifyClient", reply);
+        queue()->clearHistory();
+        bridge.handleEvent(Event(175, arguments));
+
+        const auto request = last<mirel::IdentifyClientRequest>("identifyClient");
+        EXPECT_EQ(request.title(), "Клиент");
+        EXPECT_EQ(request.text(), "Это вы?");
+        EXPECT_EQ(request.clientfio(), "Петрова А. В.");
+        EXPECT_EQ(request.checkedtext(), "Карта подтверждена");
+        EXPECT_EQ(request.checkedtextfontcolor(), "#FFFFFF");
+        EXPECT_EQ(request.checkedtextbackgroundcolor(), "#2E7D32");
+        EXPECT_EQ(request.okbutton(), "Да, это я");
+        EXPECT_EQ(request.cancelbutton(), "Нет");
+        EXPECT_TRUE(request.attention());
+        EXPECT_EQ(request.callid(), 31);
+
+        // The confirmation (159), not a typed answer.
+        testsupport::processQueued();
+        EXPECT_TRUE(actions(158).isEmpty());
+        const QList<control::Action> confirmations = actions(159);
+        ASSERT_EQ(confirmations.size(), 1);
+        EXPECT_EQ(confirmations[0].getArguments(), (QVariantMap{{"data", confirmed}}));
+    }
+}
+
 TEST_F(PaymentPromptTest, PaymentQrClosedByTheCorePostsNothing)
 {
     // The front-end had answered "cancelled by the customer" when the core

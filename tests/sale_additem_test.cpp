@@ -4,6 +4,7 @@
 #include "sale_fixture.h"
 
 #include <basicexception.h>
+#include <dialog.h>
 #include <mockfactory.h>
 #include <positionlogic.h>
 #include <services.h>
@@ -204,6 +205,16 @@ TEST_F(SaleAddItemTest, CoreEventsDecideTheAnswer)
         {"an error after 47 stands", [] { raise(47); raise(19); }, mirel::ERROR, "addItemProductNotFound", true, 0},
         // 45 is not the handler's: the bridge's own routing mirrors the receipt.
         {"code outside the table", [] { raise(45); }, mirel::OK, "", false, 0},
+        // 49 and 195 follow their flag, unlike 50 and 53 below.
+        {"49 for the attendant", [] { raise(49, errorText("Ошибка кассы", false)); }, mirel::ERROR, "Ошибка кассы",
+         false, 0},
+        {"195 for the attendant", [] { raise(195, errorText("Ошибка кассы", false)); }, mirel::ERROR, "Ошибка кассы",
+         false, 0},
+        // 50 and 53 are for the customer whatever their own flag says.
+        {"50 is for the customer", [] { raise(50, errorText("Ошибка кассы", false)); }, mirel::ERROR, "Till error", true,
+         0},
+        {"53 is for the customer", [] { raise(53, errorText("Ошибка кассы", false)); }, mirel::ERROR, "Till error", true,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +229,51 @@ TEST_F(SaleAddItemTest, CoreEventsDecideTheAnswer)
         EXPECT_EQ(answer.forcustomer(), c.forCustomer);
         EXPECT_EQ(notices().size(), size_t(c.notices));
         EXPECT_TRUE(bridge.posEventHandlers.isEmpty());
+    }
+}
+
+// Keeps the notices that the core is asked to show instead of showing them.
+class NoticeRecorder : public Dialog
+{
+public:
+    struct Notice
+    {
+        tr::Tr text;
+        bool customer;
+    };
+    static inline QList<Notice> notices;
+    void showNotice(const tr::Tr &text, bool customer) override { notices.append({text, customer}); }
+};
+
+TEST_F(SaleAddItemTest, CodeFortySevenShowsTheErrorAsItWouldHaveBeenAnswered)
+{
+    tr::Tr::addTranslation("en", "cashError", "Till error");
+    tr::Tr::setUiLanguage("en");
+    MockFactory<Dialog>::creator = [] { return QSharedPointer<Dialog>(new NoticeRecorder); };
+    struct Case
+    {
+        const char *name;
+        bool forCustomer;
+        const char *text;
+    } cases[] = {
+        {"for the customer, in the interface language", true, "Till error"},
+        {"for the attendant, in Russian", false, "Ошибка кассы"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NoticeRecorder::notices.clear();
+        behaviour = [&c](const control::Action &) {
+            raise(66, errorText("Ошибка кассы", c.forCustomer));
+            raise(47);
+            return false;
+        };
+        EXPECT_EQ(addItem(item("4601")).result(), mirel::OK);
+        ASSERT_EQ(NoticeRecorder::notices.size(), 1);
+        const NoticeRecorder::Notice notice = NoticeRecorder::notices.first();
+        // Already rendered: no translation may replace it on the way.
+        EXPECT_EQ(notice.text.id(), "undefined");
+        EXPECT_EQ(notice.text.text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(notice.customer, c.forCustomer);
     }
 }
 

@@ -133,6 +133,22 @@ TEST_F(RemoveItemTest, DiscountOnADocumentThatIsNotASaleMatchesNothing)
     EXPECT_TRUE(removals().isEmpty());
 }
 
+TEST_F(RemoveItemTest, DiscountOfACampaignAppliedTwiceTakesTheLastOne)
+{
+    document->setSelectedCampaigns({SelectedCampaign(10, QStringLiteral("Скидка 10")),
+                                    SelectedCampaign(20, QStringLiteral("Скидка 20")),
+                                    SelectedCampaign(10, QStringLiteral("Скидка 10, ещё раз"))});
+    queue()->clearHistory();
+    EXPECT_EQ(remove(mirel::Check::DISCOUNT, 10).result(), mirel::OK);
+    const QList<QVariantMap> actions = removals();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0].value("index"), QVariant(2));
+    QStringList left;
+    for (const SelectedCampaign &campaign : document->getSelectedCampaigns())
+        left.append(campaign.getName());
+    EXPECT_EQ(left, (QStringList{"Скидка 10", "Скидка 20"}));
+}
+
 TEST_F(RemoveItemTest, LeavesThePaymentStateFirst)
 {
     ContextManager *contexts = Singleton<ContextManager>::getInstance();

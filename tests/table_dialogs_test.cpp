@@ -282,6 +282,74 @@ TEST_F(TableDialogsTest, DocumentChoiceRequestAndAnswers)
     EXPECT_EQ(request.headers(5).align(), mirel::TableRequest::HeaderInfo::RIGHT);
 }
 
+TEST_F(TableDialogsTest, EveryTableCarriesItsColumnsAndCallId)
+{
+    const Event report(201, {{"dialogId", 8}, {"params", QVariant::fromValue(ReportChoiceParams(tr::Tr("undefined", "Отчёт"), "Z"))}});
+    struct Case
+    {
+        const char *name;
+        Event event;
+        std::vector<std::string> headers; // name|width|alignment
+        int callId;
+    } cases[] = {
+        {"shifts", Event(85, {{"dialogId", 3}, {"message", QVariant::fromValue(tr::TrList{tr::Tr("undefined", "Смены")})}}),
+         {"Номер|-2|CENTER", "Открыта|-2|CENTER", "Закрыта|-2|CENTER", "Кассир|-1|CENTER"}, 3},
+        {"documents", documentsEvent(),
+         {"Номер|-2|CENTER", "Номер из ФР|-2|CENTER", "Время закрытия|-2|CENTER", "Тип документа|-1|CENTER",
+          "Статус|-2|CENTER", "Сумма|-2|RIGHT"}, 5},
+        {"choice list", choiceListEvent(fruitList()), {"|-2|LEFT", "|-1|LEFT"}, 6},
+        {"report dates", report, {"Дата|-1|LEFT"}, 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        replyTable(false, "");
+        bridge.handleEvent(c.event);
+        const auto request = lastRequest<mirel::TableRequest>("table");
+        std::vector<std::string> headers;
+        for (const auto &header : request.headers()) {
+            headers.push_back(header.name() + "|" + std::to_string(header.width()) + "|"
+                              + mirel::TableRequest::HeaderInfo::Alignment_Name(header.align()));
+        }
+        EXPECT_EQ(headers, c.headers);
+        EXPECT_EQ(request.callid(), c.callId);
+    }
+}
+
+TEST_F(TableDialogsTest, DialogEndedWithoutAChoiceForgetsItsRowAndFilter)
+{
+    const Event shifts(85, {{"dialogId", 3},
+                            {"message", QVariant::fromValue(tr::TrList{tr::Tr("undefined", "Документы")})},
+                            {"useLast", true}});
+    struct Case
+    {
+        const char *name;
+        Event event;
+        bool chosen;
+        QPair<QString, int> kept; // filter and row number afterwards
+    } cases[] = {
+        {"documents, a row chosen", documentsEvent(true), true, {"1011", 4}},
+        {"documents, no choice", documentsEvent(true), false, {"", 0}},
+        {"shifts, no choice", shifts, false, {"", 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bridge.tableSelections.insert("Документы", {"1011", 7});
+        replyTable(c.chosen, "117", 4); // receipt 117 is on the filtered page
+        bridge.handleEvent(c.event);
+        auto request = lastRequest<mirel::TableRequest>("table");
+        EXPECT_EQ(request.filter(), "1011");
+        EXPECT_EQ(request.select(), 7);
+        EXPECT_EQ(bridge.tableSelections.value("Документы"), c.kept);
+
+        // Opened again: what was kept goes out.
+        replyTable(false, "");
+        bridge.handleEvent(c.event);
+        request = lastRequest<mirel::TableRequest>("table");
+        EXPECT_EQ(request.filter(), c.kept.first.toStdString());
+        EXPECT_EQ(request.select(), c.kept.second);
+    }
+}
+
 TEST_F(TableDialogsTest, RememberedRowAndFilter)
 {
     struct Case
@@ -491,6 +559,30 @@ TEST_F(TableDialogsTest, DocumentView)
     bridge.handleEvent(Event(87, {{"dialogId", 10}}));
     EXPECT_TRUE(sandbox.methods().empty());
     EXPECT_EQ(lastAnswer(), false);
+}
+
+TEST_F(TableDialogsTest, DocumentViewWithoutPaymentsKeepsThePaymentsHeading)
+{
+    auto document = QSharedPointer<SaleDocument>::create();
+    document->setNumber(3);
+    auto bread = QSharedPointer<TGoodsItem>::create();
+    bread->setName("Хлеб");
+    bread->setQuantity(1);
+    bread->setSumb(45.5);
+    document->setGoodsItems({bread});
+    document->setTotal(45.5);
+
+    bridge.handleEvent(Event(87, {{"dialogId", 9}, {"document", QVariant::fromValue(document.staticCast<AbstractDocument>())}}));
+    const QString text = QString::fromStdString(lastRequest<mirel::TextRequest>("text").text());
+    // The goods table, then the payments heading with its empty table, then
+    // the total.
+    EXPECT_TRUE(text.endsWith(
+        "<td style=\"text-align:center\">45.50</td></tr>"
+        "</table><br><br><b><font size=\"+1\">Оплаты:</font></b><br><table width=100% style=\"margin:15\">"
+        "<tr style=\"white-space:nowrap\"><td><b>Тип операции</b></td><th>Тип оплаты</th>"
+        "<td style=\"text-align:right\"><b>Сумма оплаты</b></td></tr>"
+        "</table><br><div align=right><b>Сумма чека: 45.50</b></div>"))
+        << text.toStdString();
 }
 
 } // namespace
