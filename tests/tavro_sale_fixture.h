@@ -57,6 +57,12 @@ name = Пакет
 barcodes = 2900000000009
 price = 5
 
+[Tavro.goods.901]
+name = Лоток
+barcodes = 2900000000016
+taraCapacity = 0.2
+catalogues = 900
+
 [Tavro.weightBarcodes]
 prefixes = 21, 22
 

@@ -6,7 +6,9 @@
 
 #include <basicdialog.h>
 #include <basicexception.h>
+#include <bruttologic.h>
 #include <couponlogic.h>
+#include <dialog.h>
 #include <mockfactory.h>
 #include <positionlogic.h>
 #include <saledocument.h>
@@ -294,6 +296,46 @@ TEST_F(SaleCoreTest, ListenerThrowingAfterTheAddLeavesTheReceiptWhole)
     listener.on.clear();
     ASSERT_TRUE(add(QStringLiteral("4600000000011")));
     EXPECT_EQ(document()->getGoodsItems().at(1)->getPosnum(), 2);
+}
+
+// --- weighed goods in a tare ---
+
+TEST_F(SaleCoreTest, ChosenTareComesOffTheWeightInsideTheAddOrAfterIt)
+{
+    // 1 kg of apples at 89.90 in the 0.2 kg tray, the only tare of catalogue 900.
+    listener.on.insert(133, [](const Event &) {
+        core::BasicDialog::Result tray;
+        tray.setData(0);
+        Dialog::answer(tray);
+    });
+    for (bool insideTheAdd : {true, false}) {
+        SCOPED_TRACE(insideTheAdd ? "inside the add" : "after the add");
+        control::Action tare;
+        tare.insert(QStringLiteral("taracatalog"), 900);
+        tare.insert(QStringLiteral("addTaraPosition"), insideTheAdd);
+        tare.insert(QStringLiteral("viewForCustomer"), true);
+        // As the weight prompt does: the scale's weight applied to the item,
+        // then, when so set, the tare for the item being added.
+        listener.on.insert(29, [&tare, insideTheAdd](const Event &event) {
+            const auto item = event.value(QStringLiteral("position")).value<QSharedPointer<TGoodsItem>>();
+            modifiers()->setQuantity(1.0, QUANT_SCALE);
+            MockFactory<PositionLogic>::creator()->applyModifiers(item);
+            if (insideTheAdd) {
+                EXPECT_TRUE(BruttoLogic().processAction(tare, item));
+            }
+        });
+
+        ASSERT_TRUE(add(QStringLiteral("2000000000428")));
+        const QSharedPointer<TGoodsItem> item = document()->getGoodsItems().last();
+        if (!insideTheAdd) {
+            EXPECT_TRUE(BruttoLogic().processAction(tare, item));
+        }
+
+        EXPECT_DOUBLE_EQ(item->getQuantity(), 0.8);
+        EXPECT_DOUBLE_EQ(item->getSumb(), 71.92);
+        EXPECT_FALSE(modifiers()->isSetQuantity()); // nothing is left for the next goods
+    }
+    EXPECT_DOUBLE_EQ(document()->getTotal(), 143.84);
 }
 
 // --- bag (action 30 through PositionLogic) ---
