@@ -167,6 +167,35 @@ TEST_F(GoodsProcessTest, MarkedGoodsAskTheirMarkFirst)
     EXPECT_EQ(receipt().positions_size(), 2);
 }
 
+// Another goods' mark, or an empty answer where going on without a mark is
+// not allowed, is refused alike for goods sold by the piece and weighed.
+TEST_F(GoodsProcessTest, WrongOrMissingMarkIsRefusedPieceOrWeighed)
+{
+    start();
+    const struct
+    {
+        const char *name;
+        const char *code;
+        std::string otherMark;
+    } kinds[] = {
+        {"by the piece", "4600000000017", kWeighedMark},
+        {"weighed", "4600000000024", kPieceMark},
+    };
+    for (const auto &kind : kinds) {
+        for (const std::string &answer : {kind.otherMark, std::string()}) {
+            SCOPED_TRACE(std::string(kind.name) + (answer.empty() ? ", empty answer" : ", another goods' mark"));
+            replyScan(true, answer);
+            replyWeight(500);
+            frontEnd.clearCalls();
+            const auto refused = scan(kind.code);
+            EXPECT_EQ(refused.result(), mirel::ERROR);
+            EXPECT_EQ(refused.error(), "Код маркировки не подходит к товару");
+            EXPECT_EQ(count("input"), 1);
+            EXPECT_EQ(receipt().positions_size(), 0);
+        }
+    }
+}
+
 // Weighing 1 kg of cucumbers (100.00 a kg) and choosing the 0.2 kg tray:
 // inside the add ("DravoMirel:addTaraPosition") or right after it.
 class TareProcessTest : public GoodsProcessTest, public ::testing::WithParamInterface<bool>

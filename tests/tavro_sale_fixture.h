@@ -63,6 +63,20 @@ barcodes = 2900000000016
 taraCapacity = 0.2
 catalogues = 900
 
+[Tavro.goods.50]
+name = Сигареты
+barcodes = 4600000000066, 4600000000073
+price = 150
+type = 7
+
+[Tavro.goods.51]
+name = Сыр
+barcodes = 4600000000080
+price = 500
+unit = кг
+weighed = true
+type = 7
+
 [Tavro.weightBarcodes]
 prefixes = 21, 22
 
