@@ -167,23 +167,73 @@ TEST_F(GoodsProcessTest, MarkedGoodsAskTheirMarkFirst)
     EXPECT_EQ(receipt().positions_size(), 2);
 }
 
-TEST_F(GoodsProcessTest, TareIsChosenAfterTheAdd)
+// Another goods' mark, or an empty answer where going on without a mark is
+// not allowed, is refused alike for goods sold by the piece and weighed.
+TEST_F(GoodsProcessTest, WrongOrMissingMarkIsRefusedPieceOrWeighed)
 {
     start();
+    const struct
+    {
+        const char *name;
+        const char *code;
+        std::string otherMark;
+    } kinds[] = {
+        {"by the piece", "4600000000017", kWeighedMark},
+        {"weighed", "4600000000024", kPieceMark},
+    };
+    for (const auto &kind : kinds) {
+        for (const std::string &answer : {kind.otherMark, std::string()}) {
+            SCOPED_TRACE(std::string(kind.name) + (answer.empty() ? ", empty answer" : ", another goods' mark"));
+            replyScan(true, answer);
+            replyWeight(500);
+            frontEnd.clearCalls();
+            const auto refused = scan(kind.code);
+            EXPECT_EQ(refused.result(), mirel::ERROR);
+            EXPECT_EQ(refused.error(), "Код маркировки не подходит к товару");
+            EXPECT_EQ(count("input"), 1);
+            EXPECT_EQ(receipt().positions_size(), 0);
+        }
+    }
+}
+
+// Weighing 1 kg of cucumbers (100.00 a kg) and choosing the 0.2 kg tray:
+// inside the add ("DravoMirel:addTaraPosition") or right after it.
+class TareProcessTest : public GoodsProcessTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(TareProcessTest, ChosenTareComesOffTheWeight)
+{
+    const bool insideTheAdd = GetParam();
+    start(insideTheAdd ? "[DravoMirel]\naddTaraPosition = true\n" : "");
     replyWeight(1000);
     mirel::MultiChoiceReply choice;
     choice.set_result(0);
     frontEnd.setReply("multiChoice", choice);
     EXPECT_EQ(scan("2000000000435").result(), mirel::OK);
-    ASSERT_TRUE(frontEnd.waitCalls("multiChoice", 1, 20000));
+    ASSERT_TRUE(frontEnd.waitCalls("multiChoice", 1, kStepTimeoutMs));
     const auto request = frontEnd.calls("multiChoice").front().as<mirel::MultiChoiceRequest>();
     ASSERT_EQ(request.buttons_size(), 2);
     EXPECT_EQ(request.buttons(0), "Лоток (0.200 кг)");
     ASSERT_TRUE(testsupport::waitUntil([&] { return receipt().positions_size() == 1
-                                                    && receipt().positions(0).weight() == 800; }, 20000));
+                                                    && receipt().positions(0).weight() == 800; }, kStepTimeoutMs));
     EXPECT_EQ(receipt().positions(0).sum(), 8000);
     EXPECT_EQ(receipt().total(), 8000);
+
+    // The choice comes before the add's answer only when made inside it.
+    std::vector<std::string> order;
+    for (const auto &call : frontEnd.calls()) {
+        if (call.method == "multiChoice" || call.method == "addItemResult")
+            order.push_back(call.method);
+    }
+    EXPECT_EQ(order, insideTheAdd ? (std::vector<std::string>{"multiChoice", "addItemResult"})
+                                  : (std::vector<std::string>{"addItemResult", "multiChoice"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Tare, TareProcessTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "InsideTheAdd" : "AfterTheAdd");
+                         });
 
 TEST_F(GoodsProcessTest, DiscountCatalogueGoodsAskADiscountCode)
 {

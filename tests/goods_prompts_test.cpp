@@ -123,16 +123,20 @@ TEST_F(GoodsPromptsTest, WeightReplyIsAppliedFromTheScale)
     {
         const char *name;
         int reply;
+        bool fractional; // the goods' unit
         double weight;
     } cases[] = {
-        {"thousandths", 1234, 1.234},
-        {"no range check", 0, 0},
-        {"above any limit", 99999999, 99999.999},
+        {"thousandths", 1234, true, 1.234},
+        {"thousandths for goods of a piece unit too", 1234, false, 1.234},
+        {"no range check", 0, true, 0},
+        {"above any limit", 99999999, true, 99999.999},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         modifiers->clearAll();
-        const auto item = position(goods());
+        auto tmc = goods();
+        tmc->setTmcUnit(TmcUnit(c.fractional ? "кг" : "шт", c.fractional));
+        const auto item = position(tmc);
         replyWeight(true, c.reply);
         bridge.weightRequired(item);
         EXPECT_DOUBLE_EQ(item->getQuantity(), c.weight);

@@ -90,6 +90,9 @@ TEST_F(SaleQuantityTest, EnteredQuantityIsRoundedAndCheckedAgainstTheLimits)
         // 1001 × 0.001 is a little above 1.001 as a double; the rounding
         // brings it back.
         {"rounded to three decimals", true, 1001, 0.001, 10, 1.001},
+        // 4007 × 0.001 is a little below 4.007 as a double: rounded half away
+        // from zero, not truncated to 4.006.
+        {"rounded up to three decimals", true, 4007, 0.001, 10, 4.007},
         // Compared after rounding: 1.001 is not above a maximum of 1.001.
         {"rounded, then at the maximum", true, 1001, 0.001, 1.001, 1.001},
         {"exactly the minimum", false, 2, 2, 10, 2.0},

@@ -4,8 +4,14 @@
 
 #include <basicexception.h>
 #include <catalogue.h>
+#include <dialog.h>
 #include <dictionariesdao.h>
+#include <mockfactory.h>
 #include <session.h>
+
+#include "dialogs.pb.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -155,6 +161,24 @@ TEST_F(ChangeQuantityTest, FailuresReportedByTheCore)
         EXPECT_EQ(frontEnd.calls("updateCheck").size(), c.mirrored ? 1u : 0u);
         EXPECT_TRUE(bridge->posEventHandlers.isEmpty());
     }
+}
+
+TEST_F(ChangeQuantityTest, CoreDialogDuringTheChangeReachesTheFrontEnd)
+{
+    // The core asks something while it changes the quantity. A dialog that
+    // nobody shows is closed at the deadline, so that one lost by the change
+    // fails the test instead of hanging it.
+    queue()->setBehaviour(control::EActionType(5), [](const control::Action &) {
+        const QSharedPointer<Dialog> dialog = MockFactory<Dialog>::creator();
+        QObject deadline;
+        QTimer::singleShot(20000, &deadline, [dialog] { dialog->close(); });
+        dialog->showInfo(tr::Tr("undefined", "Проверьте вес"), true);
+        return true;
+    });
+    EXPECT_EQ(change(2, 3).result(), mirel::OK);
+    EXPECT_EQ(methods(), (std::vector<std::string>{"message", "updateCheck", "changeQuantityResult"}));
+    EXPECT_EQ(last<mirel::MessageRequest>("message").text(), "Проверьте вес");
+    EXPECT_TRUE(Dialog::pendingDialogs().isEmpty());
 }
 
 } // namespace

@@ -57,6 +57,26 @@ name = Пакет
 barcodes = 2900000000009
 price = 5
 
+[Tavro.goods.901]
+name = Лоток
+barcodes = 2900000000016
+taraCapacity = 0.2
+catalogues = 900
+
+[Tavro.goods.50]
+name = Сигареты
+barcodes = 4600000000066, 4600000000073
+price = 150
+type = 7
+
+[Tavro.goods.51]
+name = Сыр
+barcodes = 4600000000080
+price = 500
+unit = кг
+weighed = true
+type = 7
+
 [Tavro.weightBarcodes]
 prefixes = 21, 22
 

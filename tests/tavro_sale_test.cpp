@@ -6,7 +6,10 @@
 
 #include <basicdialog.h>
 #include <basicexception.h>
+#include <bruttologic.h>
+#include <config.h>
 #include <couponlogic.h>
+#include <dialog.h>
 #include <mockfactory.h>
 #include <positionlogic.h>
 #include <saledocument.h>
@@ -294,6 +297,172 @@ TEST_F(SaleCoreTest, ListenerThrowingAfterTheAddLeavesTheReceiptWhole)
     listener.on.clear();
     ASSERT_TRUE(add(QStringLiteral("4600000000011")));
     EXPECT_EQ(document()->getGoodsItems().at(1)->getPosnum(), 2);
+}
+
+// --- weighed goods in a tare ---
+
+TEST_F(SaleCoreTest, ChosenTareComesOffTheWeightInsideTheAddOrAfterIt)
+{
+    // 1 kg of apples at 89.90 in the 0.2 kg tray, the only tare of catalogue 900.
+    listener.on.insert(133, [](const Event &) {
+        core::BasicDialog::Result tray;
+        tray.setData(0);
+        Dialog::answer(tray);
+    });
+    for (bool insideTheAdd : {true, false}) {
+        SCOPED_TRACE(insideTheAdd ? "inside the add" : "after the add");
+        control::Action tare;
+        tare.insert(QStringLiteral("taracatalog"), 900);
+        tare.insert(QStringLiteral("addTaraPosition"), insideTheAdd);
+        tare.insert(QStringLiteral("viewForCustomer"), true);
+        // As the weight prompt does: the scale's weight applied to the item,
+        // then, when so set, the tare for the item being added.
+        listener.on.insert(29, [&tare, insideTheAdd](const Event &event) {
+            const auto item = event.value(QStringLiteral("position")).value<QSharedPointer<TGoodsItem>>();
+            modifiers()->setQuantity(1.0, QUANT_SCALE);
+            MockFactory<PositionLogic>::creator()->applyModifiers(item);
+            if (insideTheAdd) {
+                EXPECT_TRUE(BruttoLogic().processAction(tare, item));
+            }
+        });
+
+        ASSERT_TRUE(add(QStringLiteral("2000000000428")));
+        const QSharedPointer<TGoodsItem> item = document()->getGoodsItems().last();
+        if (!insideTheAdd) {
+            EXPECT_TRUE(BruttoLogic().processAction(tare, item));
+        }
+
+        EXPECT_DOUBLE_EQ(item->getQuantity(), 0.8);
+        EXPECT_DOUBLE_EQ(item->getSumb(), 71.92);
+        EXPECT_FALSE(modifiers()->isSetQuantity()); // nothing is left for the next goods
+    }
+    EXPECT_DOUBLE_EQ(document()->getTotal(), 143.84);
+}
+
+// --- marked goods ---
+
+// Marks of goods 50 (by its first and its second barcode) and 51.
+const char kPieceMark[] = "0104600000000066215Xk!qz\x1d" "91EE06";
+const char kSecondBarcodeMark[] = "0104600000000073215Xk!qz\x1d" "91EE06";
+const char kWeighedMark[] = "0104600000000080217Yp#rs\x1d" "91EE06";
+
+class MarkedGoodsTest : public SaleCoreTest
+{
+protected:
+    QVariant scanAnswer; // what every mark scan is answered with
+
+    void SetUp() override
+    {
+        SaleCoreTest::SetUp();
+        listener.on.insert(81, [this](const Event &) {
+            core::BasicDialog::Result result;
+            result.setData(scanAnswer);
+            result.setRawData(scanAnswer.toString());
+            Dialog::answer(result);
+        });
+        // The weighed goods' prompt as the bridge makes it: the mark unless
+        // one is given (only a code the scan accepted becomes it), then the
+        // weight.
+        listener.on.insert(29, [](const Event &event) {
+            const auto item = event.value(QStringLiteral("position")).value<QSharedPointer<TGoodsItem>>();
+            if (!modifiers()->isSetMarkedGoodsDataMatrix()) {
+                ScanBarcodeParams params;
+                params.mark = true;
+                params.continueWithoutMark =
+                    Singleton<Config>::getInstance()->getBool(QStringLiteral("MarkedGoods:addWithoutScanMark"));
+                params.texts.insert(QStringLiteral("barcode"), item->getBcode().rightJustified(14, QLatin1Char('0')));
+                const core::BasicDialog::Result result = MockFactory<Dialog>::creator()->scanBarcode(params);
+                if (result.canceled())
+                    throw CanceledByUser(tr::Tr(QStringLiteral("canceledByUser"), QStringLiteral("Отменено пользователем")));
+                if (result.getScanResult() == EScanResult::ACCEPTED && !result.getData().toString().isEmpty())
+                    modifiers()->setMarkingCode(result.getRawData());
+            }
+            modifiers()->setQuantity(0.5, QUANT_SCALE);
+        });
+    }
+};
+
+TEST_F(MarkedGoodsTest, MarkIsCheckedTheSameWayPieceOrWeighed)
+{
+    enum Mark { None, Own, Other, Empty, WithoutMark, Declined };
+    enum Outcome { Added, Refused, Cancelled };
+    struct Case
+    {
+        const char *name;
+        Mark given;  // in the modifiers before the add: no scan then
+        Mark answer; // to the scan
+        bool withoutMarkAllowed; // "MarkedGoods:addWithoutScanMark"
+        Outcome outcome;
+    } cases[] = {
+        {"the goods' mark", None, Own, false, Added},
+        {"another goods' mark", None, Other, false, Refused},
+        {"an empty answer", None, Empty, false, Refused},
+        {"without a mark where that is not allowed", None, WithoutMark, false, Refused},
+        {"without a mark where that is allowed", None, WithoutMark, true, Added},
+        {"an empty answer where going without is allowed", None, Empty, true, Added},
+        // A code the scan refused is no mark: where the goods may go without
+        // one, they go without.
+        {"another goods' mark where going without is allowed", None, Other, true, Added},
+        {"declined", None, Declined, false, Cancelled},
+        {"the goods' mark given before", Own, None, false, Added},
+        {"another goods' mark given before", Other, None, true, Refused},
+    };
+    const struct
+    {
+        const char *name;
+        QString barcode;
+        QString own, other;
+    } kinds[] = {
+        {"by the piece", QStringLiteral("4600000000066"), kPieceMark, kWeighedMark},
+        {"weighed", QStringLiteral("4600000000080"), kWeighedMark, kPieceMark},
+    };
+    for (const Case &c : cases) {
+        for (const auto &kind : kinds) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+            const auto markText = [&kind](Mark mark) -> QVariant {
+                switch (mark) {
+                case Own: return kind.own;
+                case Other: return kind.other;
+                case Empty: return QString();
+                case WithoutMark: return QStringLiteral("withoutMark");
+                default: return QVariant();
+                }
+            };
+            Singleton<Config>::getInstance()->setValue(QStringLiteral("MarkedGoods:addWithoutScanMark"),
+                                                       c.withoutMarkAllowed);
+            listener.events.clear();
+            if (c.given != None)
+                modifiers()->setMarkingCode(markText(c.given).toString());
+            scanAnswer = markText(c.answer);
+            const int before = document()->getGoodsItems().size();
+
+            bool cancelled = false;
+            try {
+                add(kind.barcode);
+            } catch (const CanceledByUser &) {
+                cancelled = true;
+            }
+
+            EXPECT_EQ(listener.codes().count(81), c.given == None ? 1 : 0);
+            EXPECT_EQ(cancelled, c.outcome == Cancelled);
+            EXPECT_EQ(document()->getGoodsItems().size(), before + (c.outcome == Added ? 1 : 0));
+            EXPECT_EQ(listener.codes().contains(24), c.outcome == Refused);
+            if (c.outcome == Refused) {
+                const tr::Tr text = listener.last(24).value(QStringLiteral("text")).value<tr::Tr>();
+                EXPECT_EQ(text.id(), QStringLiteral("markingCodeNotForGoods"));
+                EXPECT_EQ(text.ru(), QStringLiteral("Код маркировки не подходит к товару"));
+            }
+            EXPECT_FALSE(modifiers()->isSetMarkedGoodsDataMatrix());
+        }
+    }
+}
+
+TEST_F(MarkedGoodsTest, MarkScannedAsTheGoodsIsTheirMark)
+{
+    // The mark stands for the goods' second barcode: nothing is asked.
+    ASSERT_TRUE(add(kSecondBarcodeMark));
+    EXPECT_EQ(listener.codes(), QList<int>{18});
+    EXPECT_EQ(document()->getGoodsItems().value(0)->getBcode(), QStringLiteral("4600000000073"));
 }
 
 // --- bag (action 30 through PositionLogic) ---

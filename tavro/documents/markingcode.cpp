@@ -19,3 +19,8 @@ QString MarkingCode::barcode() const
 {
     return m_gtin.startsWith(QLatin1Char('0')) ? m_gtin.mid(1) : m_gtin;
 }
+
+QString MarkingCode::gtinOf(const QString &barcode)
+{
+    return barcode.rightJustified(14, QLatin1Char('0'));
+}

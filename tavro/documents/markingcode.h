@@ -14,6 +14,9 @@ class MarkingCode
 public:
     // A code that is not a marking code gives an invalid one.
     static MarkingCode parse(const QString &text);
+    // The GTIN that the marks of goods with `barcode` carry: the barcode
+    // padded with zeros on the left to 14 digits (a longer one unchanged).
+    static QString gtinOf(const QString &barcode);
 
     bool isValid() const { return !m_gtin.isEmpty(); }
     QString gtin() const { return m_gtin; }

@@ -42,6 +42,13 @@ bool BruttoLogic::processAction(const control::Action &action, const QSharedPoin
     if (net <= 0.0005)
         throw DocumentException(tr::Tr(QStringLiteral("taraTooHeavy"), QStringLiteral("Тара тяжелее товара")), true);
     position->setQuantity(std::round(net * 1000) / 1000);
+    // A tare chosen inside the add: the add applies the session's modifiers
+    // to the position once more before it lands on the receipt, so the net
+    // weight has to stand there too.
+    ModifiersContainer *modifiers = Singleton<Session>::getInstance()->getModifiersContainer();
+    if (action.getArgument(QStringLiteral("addTaraPosition")).toBool() && modifiers->isSetQuantity())
+        modifiers->setQuantity(position->getQuantity(),
+                               EQuantMode(modifiers->getQuantity().value(QStringLiteral("mode")).toInt()));
     position->setSumb(SimulatedSums::positionSum(position->getPrice(), position->getQuantity(),
                                                  position->getDiscountAbsolute()));
     SimulatedSums::recalculate(*Singleton<Session>::getInstance()->getDocument());

@@ -5,12 +5,14 @@
 #include "basicdialog.h"
 #include "basicexception.h"
 #include "catalogue.h"
+#include "config.h"
 #include "contextmanager.h"
 #include "couponlogic.h"
 #include "dialog.h"
 #include "discountcodes.h"
 #include "finally.h"
 #include "hostcatalogue.h"
+#include "markingcode.h"
 #include "mockfactory.h"
 #include "positionlogic.h"
 #include "saledocument.h"
@@ -18,6 +20,8 @@
 #include "session.h"
 #include "simulatedediting.h"
 #include "singleton.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -33,6 +37,7 @@ enum ActionType : int {
 };
 
 constexpr int kMarkedGoods = 7;
+constexpr qint64 kMayGoWithoutMark = 0x40000;
 
 enum EventCode : int {
     POSITION_ADDED = 18,
@@ -104,14 +109,16 @@ QSharedPointer<AbstractDocument> openReceipt()
     return document;
 }
 
-QSharedPointer<TGoodsItem> newPosition(const QSharedPointer<Tmc> &tmc, const QString &input)
+// `code`: the input as the barcode parser read it.
+QSharedPointer<TGoodsItem> newPosition(const QSharedPointer<Tmc> &tmc, const QString &code)
 {
     QSharedPointer<TGoodsItem> item(new TGoodsItem);
     item->setTmc(tmc);
-    // The position shows the barcode scanned when it is one of the goods';
-    // a goods code or a weight barcode shows the goods' main barcode.
-    if (tmc->getBarcodes().contains(input))
-        item->setBcode(input);
+    // The position shows the barcode scanned (or the one a scanned mark
+    // stands for) when it is one of the goods'; a goods code or a weight
+    // barcode shows the goods' main barcode.
+    if (tmc->getBarcodes().contains(code))
+        item->setBcode(code);
     else
         item->setBcode(tmc->getBarcode().isEmpty() ? tmc->getCode() : tmc->getBarcode());
     item->setName(tmc->getName());
@@ -122,33 +129,64 @@ QSharedPointer<TGoodsItem> newPosition(const QSharedPointer<Tmc> &tmc, const QSt
     return item;
 }
 
+// Marked goods may be sold without their mark when the configuration lets
+// all of them go so, or their goods card does.
+bool mayGoWithoutMark(const Tmc &tmc)
+{
+    return Singleton<Config>::getInstance()->getBool(QStringLiteral("MarkedGoods:addWithoutScanMark"), false)
+        || tmc.isSetOption(kMayGoWithoutMark);
+}
+
+// The GTIN that the position's mark must carry; empty when any mark will do
+// (a barcode that the configuration lets go unmatched).
+QString requiredGtin(const TGoodsItem &item)
+{
+    const Config *config = Singleton<Config>::getInstance();
+    const QRegularExpression notMatching(QRegularExpression::anchoredPattern(
+        config->getString(QStringLiteral("MarkedGoods:notMatchingBarcodesMask"), QStringLiteral("[0-9]*"))));
+    if (config->getBool(QStringLiteral("MarkedGoods:allowNotMatchingBarcodes"), false)
+        && notMatching.match(item.getBcode()).hasMatch())
+        return QString();
+    return MarkingCode::gtinOf(item.getBcode());
+}
+
 // Marked goods sold by the piece: the core asks their marking code itself
-// (weighed ones get it asked by whoever gives the weight). False when the
-// add may not go on.
-bool scanMark(const QSharedPointer<TGoodsItem> &item)
+// (weighed ones get it asked by whoever gives the weight). Only a code the
+// scan accepted becomes the mark; whether the goods may be sold as they
+// now stand is hasFittingMark's to say, for both.
+void scanMark(const QSharedPointer<TGoodsItem> &item)
 {
     ModifiersContainer *mods = modifiers();
     if (mods->isSetMarkedGoodsDataMatrix())
-        return true;
+        return;
     ScanBarcodeParams params;
     params.title = tr::Tr(QStringLiteral("markingCodeScanTitle"), QStringLiteral("Сканирование кода маркировки"));
     params.text = tr::Tr(QStringLiteral("markingCodeScanMessage"), QStringLiteral("Отсканируйте код маркировки%1"))
                       .arg(QStringLiteral("\n'%1'").arg(item->getTruncatedName()));
     params.pictureFile = QStringLiteral(":/tobaccoDataMatrix.png");
     params.mark = true;
-    params.texts.insert(QStringLiteral("barcode"), item->getBcode().rightJustified(14, QLatin1Char('0')));
+    params.continueWithoutMark = mayGoWithoutMark(*item->getTmc());
+    params.okButton = tr::Tr(QStringLiteral("markingCodeScanButtonOk"), QStringLiteral("Без маркировки"));
+    const QString gtin = requiredGtin(*item);
+    if (!gtin.isEmpty())
+        params.texts.insert(QStringLiteral("barcode"), gtin);
     const core::BasicDialog::Result result = MockFactory<Dialog>::creator()->scanBarcode(params);
-    switch (result.getScanResult()) {
-    case EScanResult::ACCEPTED:
-        mods->setMarkingCode(result.getRawData().isEmpty() ? result.getData().toString() : result.getRawData());
-        return true;
-    case EScanResult::REJECTED:
-        raiseError(DOCUMENT_ERROR, tr::Tr(QStringLiteral("markingCodeNotForGoods"),
-                                          QStringLiteral("Код маркировки не подходит к товару")));
-        return false;
-    default:
+    if (result.getScanResult() == EScanResult::NONE)
         throw CanceledByUser(tr::Tr(QStringLiteral("canceledByUser"), QStringLiteral("Отменено пользователем")));
-    }
+    if (result.getScanResult() == EScanResult::ACCEPTED)
+        mods->setMarkingCode(result.getRawData().isEmpty() ? result.getData().toString() : result.getRawData());
+}
+
+// The one check of a marked position, however its mark came (the core's own
+// scan, the scan of whoever gave the weight, or the mark scanned as the
+// goods): a mark of these goods, or none where the goods may go without.
+bool hasFittingMark(const TGoodsItem &item)
+{
+    const QString code = modifiers()->getMarkingCode();
+    if (code.isEmpty())
+        return mayGoWithoutMark(*item.getTmc());
+    const QString gtin = requiredGtin(item);
+    return gtin.isEmpty() || MarkingCode::parse(code).gtin() == gtin;
 }
 
 bool isAllowedQuantity(double quantity)
@@ -181,11 +219,12 @@ bool addGoods(const control::Action &action)
         return false;
     }
 
-    const QSharedPointer<TGoodsItem> item = newPosition(tmc, input);
+    const QSharedPointer<TGoodsItem> item = newPosition(tmc, code);
     // Goods sold at several prices have one chosen before payment.
     item->setSelectPriceNeed(!tmc->getIndexPrices().isEmpty());
-    if (tmc->getType() == kMarkedGoods && !tmc->isSetQuantityOption(ETmcQuantityOptions::WEIGHT) && !scanMark(item))
-        return false;
+    const bool marked = tmc->getType() == kMarkedGoods;
+    if (marked && !tmc->isSetQuantityOption(ETmcQuantityOptions::WEIGHT))
+        scanMark(item);
     if (tmc->isSetQuantityOption(ETmcQuantityOptions::MANUAL_QUANTITY)
         || tmc->isSetQuantityOption(ETmcQuantityOptions::WEIGHT)) {
         raise(QUANTITY_REQUIRED, {{QStringLiteral("position"), QVariant::fromValue(item)}});
@@ -194,6 +233,11 @@ bool addGoods(const control::Action &action)
                                               QStringLiteral("Не указано количество товара")));
             return false;
         }
+    }
+    if (marked && !hasFittingMark(*item)) {
+        raiseError(DOCUMENT_ERROR, tr::Tr(QStringLiteral("markingCodeNotForGoods"),
+                                          QStringLiteral("Код маркировки не подходит к товару")));
+        return false;
     }
     MockFactory<PositionLogic>::creator()->applyModifiers(item);
     if (!isAllowedQuantity(item->getQuantity())) {

@@ -16,9 +16,16 @@ class ActionQueueController;
  *     when typed, while the modifiers hold no quantity: event 200
  *     {"barcode" the text, "source"}; nothing is added (whoever handles it
  *     sets a quantity and runs the add again);
+ *   - marked goods (type 7) sold by the piece: the core's mark scan
+ *     (dialog event 81) unless the modifiers hold a mark; a code the scan
+ *     accepted becomes the mark, a declined scan cancels the add;
  *   - goods with quantity option 32 or 64: event 29 {"position" the goods
  *     item about to be added}, so that a listener sets the quantity into
- *     the modifiers; without one the add is refused (event 24);
+ *     the modifiers (for weighed marked goods, the mark too); without one
+ *     the add is refused (event 24);
+ *   - marked goods, however their mark came: a mark of another goods' GTIN,
+ *     or none where "MarkedGoods:addWithoutScanMark" does not allow going
+ *     without, is refused with event 24;
  *   - the modifiers' quantity is applied; a quantity of 0 or below, or
  *     outside ModifiersLogic's limits, is refused with event 24 {"text",
  *     "forCustomer" true};
