@@ -226,8 +226,10 @@ TEST_F(ReturnsProcessTest, SaleReturnedWholeAndInPart)
     EXPECT_EQ(select(mirel::EvReturnSelect::INPUT, 0, "2000000000428").result(), mirel::OK);
     entries.push(typed("1"));
     EXPECT_EQ(select(mirel::EvReturnSelect::QUANTITY, bread).result(), mirel::OK);
-    entries.push(typed("5")); // more than was sold
-    EXPECT_EQ(select(mirel::EvReturnSelect::QUANTITY, bread).result(), mirel::ERROR);
+    entries.push(typed("5")); // more than was sold: refused, with the core's reason
+    const mirel::ReturnSelectResultRequest refused = select(mirel::EvReturnSelect::QUANTITY, bread);
+    EXPECT_EQ(refused.result(), mirel::ERROR);
+    EXPECT_EQ(refused.error(), "Неверное количество для возврата");
     EXPECT_EQ(select(mirel::EvReturnSelect::CLEAR, apples).result(), mirel::OK);
     EXPECT_EQ(receipt().positions(0).returnweight(), 0);
     EXPECT_EQ(select(mirel::EvReturnSelect::INPUT, 0, "2000000000428").result(), mirel::OK);
