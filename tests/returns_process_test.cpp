@@ -226,8 +226,10 @@ TEST_F(ReturnsProcessTest, SaleReturnedWholeAndInPart)
     EXPECT_EQ(select(mirel::EvReturnSelect::INPUT, 0, "2000000000428").result(), mirel::OK);
     entries.push(typed("1"));
     EXPECT_EQ(select(mirel::EvReturnSelect::QUANTITY, bread).result(), mirel::OK);
-    entries.push(typed("5")); // more than was sold
-    EXPECT_EQ(select(mirel::EvReturnSelect::QUANTITY, bread).result(), mirel::ERROR);
+    entries.push(typed("5")); // more than was sold: refused, with the core's reason
+    const mirel::ReturnSelectResultRequest refused = select(mirel::EvReturnSelect::QUANTITY, bread);
+    EXPECT_EQ(refused.result(), mirel::ERROR);
+    EXPECT_EQ(refused.error(), "Неверное количество для возврата");
     EXPECT_EQ(select(mirel::EvReturnSelect::CLEAR, apples).result(), mirel::OK);
     EXPECT_EQ(receipt().positions(0).returnweight(), 0);
     EXPECT_EQ(select(mirel::EvReturnSelect::INPUT, 0, "2000000000428").result(), mirel::OK);
@@ -363,6 +365,21 @@ protected:
     {
         return nextCall<mirel::ReturnSelectedResultRequest>(mirel::EvReturnSelected(), "returnSelectedResult").result();
     }
+    // A sale of one bread (45.50) paid with 50.00 in cash, closed as
+    // receipt 1: the drawer holds 1045.50.
+    void sellBreadForCash()
+    {
+        ASSERT_EQ(scan("4600000000011").result(), mirel::OK);
+        ASSERT_EQ(nextCall<mirel::SubtotalResultRequest>(mirel::EvSubtotal(), "subtotalResult").result(), mirel::OK);
+        ASSERT_EQ(pay(Payment::CASH, 5000).result(), mirel::OK);
+        ASSERT_EQ(close().result(), mirel::OK);
+    }
+    void setMode(mirel::EvMode::Mode mode)
+    {
+        mirel::EvMode event;
+        event.set_mode(mode);
+        frontEnd.pushEvent(event);
+    }
     // The kinds of payment the receipt offers, as "type:code".
     std::vector<std::string> offered() const
     {
@@ -453,6 +470,65 @@ TEST_F(SameRunReturnTest, SaleReturnedInTwoPartsPaidBackAndClosedUntilNothingIsL
     ASSERT_EQ(count("message"), messages + 1);
     EXPECT_EQ(frontEnd.calls("message").back().as<mirel::MessageRequest>().text(),
               "Чек продажи 1 уже возвращен полностью");
+}
+
+TEST_F(SameRunReturnTest, ReturnFromTheMenuAfterASaleChoosesWhatGoesBack)
+{
+    sellBreadForCash();
+    // The attendant's menu after the sale: the return starts from it.
+    setMode(mirel::EvMode::CLOSED);
+    setMode(mirel::EvMode::MENU);
+    const mirel::ReturnResultRequest started = startReturn("1");
+    ASSERT_EQ(started.result(), mirel::OK);
+    EXPECT_TRUE(started.selectitems());
+    // The scanned bread is chosen for the return, not sold again.
+    EXPECT_EQ(select(mirel::EvReturnSelect::INPUT, 0, "4600000000011"), mirel::OK);
+    ASSERT_EQ(receipt().positions_size(), 1);
+    EXPECT_EQ(receipt().positions(0).returnquantity(), 1);
+    ASSERT_EQ(confirm(), mirel::OK);
+    EXPECT_EQ(pay(Payment::CASH, 4550).result(), mirel::OK);
+    const mirel::CloseResultRequest closed = close();
+    EXPECT_EQ(closed.result(), mirel::OK);
+    EXPECT_EQ(closed.barcode(), "2/45.50");
+}
+
+TEST_F(SameRunReturnTest, ReturnRefusedWhileASaleIsOpenLeavesTheSaleAsItWas)
+{
+    ASSERT_EQ(scan("4600000000011").result(), mirel::OK);
+    const int prompts = count("textInput");
+    const auto refused = nextCall<mirel::ReturnResultRequest>(mirel::EvReturn(), "returnResult");
+    EXPECT_EQ(refused.result(), mirel::ERROR);
+    EXPECT_EQ(refused.error(), "Открыт чек: закройте или отмените его, прежде чем начать возврат");
+    EXPECT_EQ(count("textInput"), prompts); // nothing asked
+    // The sale goes on where it was: it can still be cancelled.
+    EXPECT_EQ(nextCall<mirel::CancelCheckResultRequest>(mirel::EvCancelCheck(), "cancelCheckResult").result(),
+              mirel::OK);
+}
+
+TEST_F(SameRunReturnTest, CashPaybackAboveTheDrawerIsRefused)
+{
+    sellBreadForCash();
+    // All but 20.00 taken out of the drawer.
+    mirel::EvMoneyOperation out;
+    out.set_out(true);
+    out.set_sum(104550 - 2000);
+    ASSERT_EQ(nextCall<mirel::MoneyOperationResultRequest>(out, "moneyOperationResult").result(), mirel::OK);
+    ASSERT_EQ(cashBalance(), 2000);
+
+    ASSERT_EQ(startReturn("1").result(), mirel::OK);
+    EXPECT_EQ(select(mirel::EvReturnSelect::ALL), mirel::OK);
+    ASSERT_EQ(confirm(), mirel::OK);
+    ASSERT_EQ(receipt().cashbacklimit(), 4550);
+
+    mirel::AddPaymentResultRequest paid = pay(Payment::CASH, 4550);
+    EXPECT_EQ(paid.result(), mirel::ERROR);
+    EXPECT_EQ(paid.error(), "В денежном ящике недостаточно наличных для возврата");
+    EXPECT_TRUE(paid.forcustomer());
+    EXPECT_EQ(pay(Payment::CASH, 2000).result(), mirel::OK);
+    // What the return pays back already counts against the drawer.
+    EXPECT_EQ(pay(Payment::CASH, 1).result(), mirel::ERROR);
+    EXPECT_EQ(receipt().paid(), 2000);
+    EXPECT_EQ(cashBalance(), 2000);
 }
 
 } // namespace

@@ -3,11 +3,15 @@
 #include <actionqueuecontroller.h>
 #include <activitynotifier.h>
 #include <backbysaledocument.h>
+#include <backbysalelogic.h>
+#include <basicexception.h>
 #include <baseactivitylistener.h>
 #include <config.h>
 #include <contextmanager.h>
 #include <dialog.h>
 #include <documentsdao.h>
+#include <frcollection.h>
+#include <mockfactory.h>
 #include <moneyitem.h>
 #include <reportchoiceparams.h>
 #include <session.h>
@@ -250,6 +254,42 @@ TEST_F(DocumentsCoreTest, ReturnNotOpened)
     }
 }
 
+TEST_F(DocumentsCoreTest, ReturnOpensAboveTheCurrentContextOnlyWhenNoReceiptIsOpen)
+{
+    // The caller leaves what it means to leave: the return goes on top.
+    contexts()->setContextStack({EContext::FORMING});
+    openReturn(4);
+    EXPECT_EQ(contexts()->contextStack(), (QList<EContext::Code>{EContext::FORMING, EContext::Code(18)}));
+    // Until the choice is confirmed the return is not taken to payment.
+    EXPECT_FALSE(run(126));
+    EXPECT_EQ(contexts()->currentContext(), 18);
+
+    // An open receipt, a sale or this return, is never put aside.
+    for (const bool sale : {false, true}) {
+        SCOPED_TRACE(sale ? "a sale" : "a return");
+        if (sale) {
+            auto receipt = QSharedPointer<AbstractDocument>::create();
+            receipt->setStatus(EDocument::OPEN);
+            Singleton<Session>::getInstance()->setDocument(receipt);
+        }
+        const QSharedPointer<AbstractDocument> open = Singleton<Session>::getInstance()->getDocument();
+        const QList<EContext::Code> stack = contexts()->contextStack();
+        answerer.dialogs.clear();
+        answerer.answers[80].enqueue(QStringLiteral("5"));
+        try {
+            MockFactory<BackBySaleLogic>::creator()->backBySale(control::Action(7));
+            ADD_FAILURE() << "not refused";
+        } catch (const DocumentException &e) {
+            EXPECT_EQ(e.tr().ru(), "Открыт чек: закройте или отмените его, прежде чем начать возврат");
+            EXPECT_TRUE(e.isForCustomer());
+        }
+        EXPECT_TRUE(answerer.dialogs.isEmpty()); // nothing asked
+        answerer.answers[80].clear();
+        EXPECT_EQ(Singleton<Session>::getInstance()->getDocument(), open);
+        EXPECT_EQ(contexts()->contextStack(), stack);
+    }
+}
+
 TEST_F(DocumentsCoreTest, ChoosingWhatGoesBack)
 {
     // Receipt 5: 3 positions: apples 0.5 kg, bread 1, apples 0.5 kg.
@@ -337,6 +377,8 @@ TEST_F(DocumentsCoreTest, ReturnsPayBackWhatTheSaleKeptAndTakeOnlyWhatIsLeft)
     sale->setPaidSum(141.00);
     sale->setStatus(EDocument::CLOSED);
     store()->addDocument(sale, 3, 0, QDateTime());
+    // The cash that the sale kept is in the drawer.
+    Singleton<FRCollection>::getInstance()->mainFr()->addCash(1, 50.00);
     const auto payBack = [](int code, double amount) {
         return run(4, {{"amount", amount}, {"valCode", code}});
     };

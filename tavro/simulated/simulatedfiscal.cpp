@@ -346,4 +346,17 @@ void install(ActionQueueController *queue)
     queue->setBehaviour(control::EActionType(kSellCertificate), sellCertificate);
 }
 
+bool coversCashPayback(const AbstractDocument &back, int valCode, double amount)
+{
+    const FiscalRegister *fr = Singleton<FRCollection>::getInstance()->mainFr();
+    if (!fr)
+        return true;
+    double out = amount;
+    for (const auto &item : back.getMoneyItems()) {
+        if (item->getValCode() == valCode && item->getValutOperation() == kCashOperation)
+            out += item->getAmount();
+    }
+    return out <= fr->getCashBalance(valCode) + 0.005;
+}
+
 } // namespace SimulatedFiscal

@@ -1,5 +1,6 @@
 #pragma once
 
+class AbstractDocument;
 class ActionQueueController;
 
 /*
@@ -18,10 +19,15 @@ class ActionQueueController;
  *   certificate system is down, 66 after the subtotal, 60 when none is on
  *   sale;
  * - money documents (MoneyDocumentLogic, DocumentFacade::closeDocument) and
- *   the drawer's balance (CashDrawer).
+ *   the drawer's balance (CashDrawer), which no cash out and no return's
+ *   cash payback may exceed.
  * The register, its shift and counters and the certificates on sale come
  * from the host configuration (see the README).
  */
 namespace SimulatedFiscal {
 void install(ActionQueueController *queue);
+// Whether the drawer holds `amount` of cash `valCode` to pay back on the
+// return `back`, beyond the cash that the return pays back already; true
+// when no fiscal register counts the drawer.
+bool coversCashPayback(const AbstractDocument &back, int valCode, double amount);
 }

@@ -11,6 +11,7 @@
 #include "mockfactory.h"
 #include "scanbarcodeparams.h"
 #include "session.h"
+#include "simulatedfiscal.h"
 #include "singleton.h"
 #include "valutcollection.h"
 
@@ -303,6 +304,9 @@ bool pay(const control::Action &action)
         return refuse(tr::Tr(QStringLiteral("paymentAmountInvalid"), QStringLiteral("Некорректная сумма оплаты")));
     if (isReturn(*doc) && amount > due + 0.005)
         return refuse(tr::Tr(QStringLiteral("paymentBackOverLimit"), QStringLiteral("Сумма возврата больше допустимой")));
+    if (isReturn(*doc) && valut.getType() == 1 && !SimulatedFiscal::coversCashPayback(*doc, code, amount))
+        return refuse(tr::Tr(QStringLiteral("paymentBackNoCash"),
+                             QStringLiteral("В денежном ящике недостаточно наличных для возврата")));
     if (!payIn(*doc, valut, amount, open))
         return false;
     if (isReturn(*doc))

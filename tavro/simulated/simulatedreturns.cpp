@@ -3,6 +3,7 @@
 #include "actionqueuecontroller.h"
 #include "backbysaledocument.h"
 #include "backbysalelogic.h"
+#include "basicexception.h"
 #include "contextmanager.h"
 #include "dialog.h"
 #include "discountcodes.h"
@@ -23,6 +24,7 @@ enum ActionType : int {
     RETURN_QUANTITY = 95,
     RESET_SELECTION = 124,
     CLEAR_POSITION = 125,
+    SUBTOTAL = 126,
     SELECT_ALL = 151,
     ADD_BY_INPUT = 163,
 };
@@ -259,6 +261,14 @@ ActionBehaviour duringReturn(ActionBehaviour inReturn, ActionBehaviour otherwise
 
 bool BackBySaleLogic::backBySale(const control::Action &)
 {
+    // A receipt still being sold (or returned) is never put aside for a
+    // return: it is closed or cancelled first.
+    const QSharedPointer<AbstractDocument> current = Singleton<Session>::getInstance()->getDocument();
+    if (current && current->isOpen())
+        throw DocumentException(tr::Tr(QStringLiteral("backBySaleCheckOpen"),
+                                       QStringLiteral("Открыт чек: закройте или отмените его, прежде чем начать возврат")),
+                                true);
+
     const QSharedPointer<AbstractDocument> sale = chooseSale();
     if (!sale)
         return false;
@@ -289,13 +299,7 @@ bool BackBySaleLogic::backBySale(const control::Action &)
     back->setGoodsItems(returnable);
     SimulatedSums::recalculate(*back);
     Singleton<Session>::getInstance()->setDocument(back);
-    // The return takes the place of the receipt's own contexts, so that
-    // none of them stays active beneath it.
-    ContextManager *contexts = Singleton<ContextManager>::getInstance();
-    while (contexts->currentContext() == EContext::FORMING || contexts->currentContext() == EContext::PAYMENT
-           || contexts->currentContext() == EContext::CLOSE)
-        contexts->leaveContext();
-    contexts->changeContext(kReturning, true);
+    Singleton<ContextManager>::getInstance()->changeContext(kReturning, true);
     return true;
 }
 
@@ -324,6 +328,8 @@ void install(ActionQueueController *queue)
     chain(ADD_BY_INPUT, addByInput);
     chain(RETURN_QUANTITY, returnQuantity);
     chain(CLEAR_POSITION, clearPosition);
+    // The return goes to payment only once its choice is confirmed.
+    chain(SUBTOTAL, [](const control::Action &) { return false; });
     // Outside the return context action 7 starts a return.
     queue->setBehaviour(control::EActionType(RETURN_BY_SALE),
                         duringReturn(confirmSelection, [](const control::Action &action) {

@@ -23,12 +23,15 @@ class ActionQueueController;
  *   the change and what its earlier returns paid back), and the core goes
  *   from the return context to forming; with nothing chosen it shows an
  *   error and fails.
+ * - 126 (subtotal): refused; the return goes to payment once confirmed.
  * Outside the return context 7 opens a return (BackBySaleLogic) and the
  * others do what the checkout set them to do before.
  *
  * A return opens with what earlier returns of the sale left: each position
  * of the sale keeps in "quantBack" the quantity returned, and a sale
- * returned whole shows an error and opens nothing.
+ * returned whole shows an error and opens nothing. It opens on top of the
+ * core's current context; while a receipt is open it is refused with a
+ * DocumentException, before anything is asked.
  */
 namespace SimulatedReturns {
 void install(ActionQueueController *queue);
