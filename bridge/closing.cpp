@@ -126,6 +126,14 @@ void DravoMirel::evClose(const mirel::Event &event)
             closing = true;
             if (!exec(kClose)) {
                 closing = false;
+                if (frNumber != -1) {
+                    // Closed in the register before the failure: the receipt
+                    // cannot go back to payment, and the front-end must not
+                    // take it for an open one.
+                    request.set_result(mirel::OK);
+                    setCheckId();
+                    return;
+                }
                 if (MockFactory<DocumentLogic>::creator()->isBackToPaymentNeeded(false))
                     contexts->changeContext(kPayment, false);
                 request.set_result(mirel::CANCELED);

@@ -93,7 +93,9 @@ void DravoMirel::evAddPayment(const mirel::Event &event)
                 answerAtOnce(mirel::CANCELED, true, std::string());
                 return;
             } catch (const DocumentException &e) {
-                answerAtOnce(mirel::ERROR, e.isForCustomer(), e.what());
+                // A text for the customer is read in the customer's language.
+                answerAtOnce(mirel::ERROR, e.isForCustomer(),
+                             e.isForCustomer() ? e.tr().ui().toStdString() : std::string(e.what()));
                 return;
             } catch (const BasicException &e) {
                 answerAtOnce(mirel::ERROR, false, e.what());

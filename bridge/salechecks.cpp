@@ -108,17 +108,21 @@ void DravoMirel::selectPrice()
             continue;
         }
 
-        const bool menu = popMenu();
-        static const int registered = qRegisterMetaType<QSharedPointer<TGoodsItem>>("TGoodsItemPtr");
-        Q_UNUSED(registered);
-        control::Action choose(kChoosePrice);
-        choose.appendArgument(QVariant::fromValue(position), QStringLiteral("position"));
-        choose.appendArgument(QString::fromStdString(reply.id()), QStringLiteral("index"));
-        Singleton<ActionQueueController>::getInstance()->exec(choose);
-        Singleton<LoyaltySystemLayer>::getInstance()->recalculate(document);
-        MockFactory<SaveToFileLogic>::creator()->save(document, QString());
-        if (menu)
-            pushMenu();
+        {
+            // The price is chosen outside the menu, which comes back on top
+            // however the choice, the recalculation or the save ends.
+            Finally menu;
+            if (popMenu())
+                menu = Finally([this] { pushMenu(); });
+            static const int registered = qRegisterMetaType<QSharedPointer<TGoodsItem>>("TGoodsItemPtr");
+            Q_UNUSED(registered);
+            control::Action choose(kChoosePrice);
+            choose.appendArgument(QVariant::fromValue(position), QStringLiteral("position"));
+            choose.appendArgument(QString::fromStdString(reply.id()), QStringLiteral("index"));
+            Singleton<ActionQueueController>::getInstance()->exec(choose);
+            Singleton<LoyaltySystemLayer>::getInstance()->recalculate(document);
+            MockFactory<SaveToFileLogic>::creator()->save(document, QString());
+        }
     }
 }
 

@@ -98,6 +98,8 @@ TEST_F(ClosingTest, EveryCloseOutcomeGetsExactlyOneAnswer)
          [] { dispatch(203, {{QStringLiteral("text"), QVariant::fromValue(tr::Tr(QStringLiteral("utm"), QStringLiteral("УТМ недоступен")))}}); return closeInRegister(); },
          mirel::ERROR, "УТМ недоступен", mirel::ERROR_EGAISUTM, mirel::CloseResultRequest::PAPER, false, false},
         // The register closed it: the front-end must not take it for open.
+        {"refused after the register closed it", [] { closeInRegister(); return false; },
+         mirel::OK, "", mirel::ERROR_UNDEFINED, mirel::CloseResultRequest::PAPER, true, false},
         {"failure after the register closed it", [] { closeInRegister(); throw BasicException(QStringLiteral("printer")); return true; },
          mirel::OK, "", mirel::ERROR_UNDEFINED, mirel::CloseResultRequest::PAPER, true, true},
         {"failure before the register closed it", []() -> bool { throw BasicException(QStringLiteral("Принтер не отвечает")); },
@@ -184,6 +186,45 @@ TEST_F(ClosingTest, FailedCloseGoesBackToPaymentWhenTheDocumentLogicSaysSo)
         EXPECT_EQ(close().result(), mirel::CANCELED);
         EXPECT_EQ(asked, QList<bool>{false}) << "asked without a question to the operator";
         EXPECT_EQ(contexts()->isActive(EContext::PAYMENT), needed);
+    }
+    MockFactory<DocumentLogic>::reset();
+}
+
+// The core would take a refused close back to payment; a receipt that the
+// register has closed is not taken back, nor left for forming.
+TEST_F(ClosingTest, AReceiptClosedInTheRegisterStaysClosedWhenTheRunFails)
+{
+    struct BackToPayment : DocumentLogic
+    {
+        bool isBackToPaymentNeeded(bool) override { return true; }
+    };
+    MockFactory<DocumentLogic>::creator = [] { return QSharedPointer<DocumentLogic>(new BackToPayment); };
+    struct Case
+    {
+        const char *name;
+        bool registerClosed;
+        mirel::Result result;
+        bool backInPayment;
+    } cases[] = {
+        {"closed in the register", true, mirel::OK, false},
+        {"refused before the register", false, mirel::CANCELED, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = paidReceipt();
+        document->setId(QStringLiteral("7-16"));
+        contexts()->setContextStack({EContext::CLOSE});
+        queue()->setBehaviour(control::EActionType(137), [&](const control::Action &) {
+            if (c.registerClosed)
+                closeInRegister();
+            return false;
+        });
+        queue()->clearHistory();
+        const mirel::CloseResultRequest answer = close();
+        EXPECT_EQ(answer.result(), c.result);
+        EXPECT_EQ(answer.checkid(), c.registerClosed ? "7-16" : "");
+        EXPECT_EQ(contexts()->isActive(EContext::PAYMENT), c.backInPayment);
+        EXPECT_TRUE(actions(149).isEmpty());
     }
     MockFactory<DocumentLogic>::reset();
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const grpc::Status kUnavailable(grpc::StatusCode::UNAVAILABLE, "front-end down");
@@ -257,6 +260,40 @@ TEST_F(GoodsProcessTest, DiscountCatalogueGoodsAskADiscountCode)
     EXPECT_EQ(receipt().positions(1).discount(), 0);
     EXPECT_EQ(receipt().discounts_size(), 1);
     EXPECT_EQ(receipt().total(), 37000);
+}
+
+// The front-end cancels the discount scan (the customer walked away from it):
+// the add is cancelled, and the receipt the front-end is shown before that
+// answer no longer carries the goods.
+TEST_F(GoodsProcessTest, ACancelledDiscountScanTakesTheGoodsBack)
+{
+    start();
+    replyScan(false, "");
+    ASSERT_EQ(scan("4600000000031").result(), mirel::OK);
+    ASSERT_EQ(receipt().positions_size(), 1);
+
+    frontEnd.setStatus("input", grpc::Status(grpc::StatusCode::CANCELLED, "cancelled by the customer"));
+    frontEnd.clearCalls();
+    EXPECT_EQ(scan("4600000000031").result(), mirel::CANCELED);
+    EXPECT_EQ(count("input"), 1);
+    const auto calls = frontEnd.calls();
+    const auto answer = std::find_if(calls.begin(), calls.end(), [](const auto &call) {
+        return call.method == "addItemResult";
+    });
+    const auto mirrored = std::find_if(std::make_reverse_iterator(answer), calls.rend(), [](const auto &call) {
+        return call.method == "updateCheck";
+    });
+    ASSERT_NE(mirrored, calls.rend()) << "the receipt is mirrored before the answer";
+    const auto check = mirrored->as<mirel::Check>();
+    ASSERT_EQ(check.positions_size(), 1);
+    EXPECT_EQ(check.total(), 20000);
+
+    // The core holds the same receipt: the next goods come after it.
+    frontEnd.setStatus("input", grpc::Status::OK);
+    replyScan(false, "");
+    ASSERT_EQ(scan("4600000000031").result(), mirel::OK);
+    ASSERT_EQ(receipt().positions_size(), 2);
+    EXPECT_EQ(receipt().total(), 40000);
 }
 
 // Every dialog call fails: each prompt ends after one call, and each add

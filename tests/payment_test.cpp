@@ -295,3 +295,48 @@ TEST_F(CertificateAmountTest, AmountsOfferedWholeOverTheLimitAndBelowAHundredth)
 }
 
 } // namespace
+
+namespace {
+
+// A refused certificate answers in the customer's language when its text is
+// for the customer, and in Russian when it is for the attendant.
+TEST_F(CertificateAmountTest, RefusalsSpeakTheCustomersLanguageOnlyToTheCustomer)
+{
+    Singleton<Config>::getInstance()->setValue("Tavro.certificates.2:balance", 50.0);
+    Singleton<Config>::getInstance()->setValue("Tavro.certificates.2:status", "Заблокирован");
+    Singleton<Config>::getInstance()->setValue("Tavro.certificates.2:spendable", false);
+    tr::Tr::addTranslation("en", "inputCertificateBalanceIsNull", "No funds to pay with");
+    tr::Tr::addTranslation("en", "inputCertificateCantSpend", "Certificate status: '%1'");
+    tr::Tr::addTranslation("en", "certificateSystemUnavailable", "Certificate server unreachable");
+    tr::Tr::setUiLanguage("en");
+    struct Case
+    {
+        const char *name;
+        const char *number;
+        bool layerAvailable;
+        const char *error;
+        bool forCustomer;
+    } cases[] = {
+        {"NoFunds", "1", true, "No funds to pay with", true},
+        {"NotSpendable", "2", true, "Certificate status: 'Заблокирован'", true},
+        // The attendant reads Russian.
+        {"LayerUnavailable", "777", false, "Сервер сертификатов недоступен", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openReceipt(300);
+        contexts()->setContextStack({EContext::PAYMENT});
+        Singleton<CertificateLayer>::getInstance()->setAvailable(c.layerAvailable);
+        queue()->clearHistory();
+        send(payment(Type::GIFTCARD, 0, 0, c.number));
+        const auto answer = last<mirel::AddPaymentResultRequest>("addPaymentResult");
+        EXPECT_EQ(answer.result(), mirel::ERROR);
+        EXPECT_EQ(answer.error(), c.error);
+        EXPECT_EQ(answer.forcustomer(), c.forCustomer);
+        EXPECT_TRUE(actions(4).isEmpty());
+        Singleton<CertificateLayer>::reset();
+    }
+    tr::Tr::setUiLanguage("ru");
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <loyaltysystemlayer.h>
 #include <uncloseddocumentlogic.h>
 #include <mockfactory.h>
+#include <savetofilelogic.h>
 
 #include "dialogs.pb.h"
 
@@ -167,6 +168,87 @@ TEST_F(CheckItemsTest, TheChecksEndAndCompleteOnce)
         check();
         EXPECT_EQ(methods(), c.methods);
     }
+}
+
+// What the checkout stores of the receipt: each save with the price that
+// the chosen position held then.
+class RecordingSave : public SaveToFileLogic
+{
+public:
+    struct Save
+    {
+        QSharedPointer<AbstractDocument> document;
+        QString note;
+        double price;
+        bool menuActive;
+    };
+
+    void save(const QSharedPointer<AbstractDocument> &document, const QString &note) override
+    {
+        if (failing)
+            throw std::runtime_error("диск переполнен");
+        saves.push_back({document, note, document->getPosition(3)->getPrice(),
+                         Singleton<ContextManager>::getInstance()->isActive(EContext::MAIN_MENU)});
+    }
+
+    static inline std::vector<Save> saves;
+    static inline bool failing = false;
+};
+
+TEST_F(CheckItemsTest, TheChosenPriceIsSavedWithTheReceipt)
+{
+    RecordingSave::saves.clear();
+    RecordingSave::failing = false;
+    MockFactory<SaveToFileLogic>::creator = [] { return QSharedPointer<SaveToFileLogic>(new RecordingSave); };
+    Singleton<ContextManager>::getInstance()->setContextStack({EContext::STARTUP, EContext::MAIN_MENU});
+    answerTables({{true, "15"}});
+    check();
+    ASSERT_EQ(RecordingSave::saves.size(), 1u);
+    const RecordingSave::Save &save = RecordingSave::saves.front();
+    EXPECT_EQ(save.document, document.staticCast<AbstractDocument>());
+    EXPECT_TRUE(save.note.isEmpty());
+    EXPECT_DOUBLE_EQ(save.price, 1234.5) << "saved after the price was chosen";
+    EXPECT_FALSE(save.menuActive);
+}
+
+// The price action runs outside the menu context, and the menu comes back
+// on top however the choice ends.
+TEST_F(CheckItemsTest, TheMenuIsLeftWhileThePriceIsChosenAndComesBack)
+{
+    struct Case
+    {
+        const char *name;
+        bool actionThrows;
+        bool saveThrows;
+    } cases[] = {
+        {"chosen", false, false},
+        {"the price action throws", true, false},
+        {"the save throws", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        RecordingSave::saves.clear();
+        RecordingSave::failing = c.saveThrows;
+        MockFactory<SaveToFileLogic>::creator = [] { return QSharedPointer<SaveToFileLogic>(new RecordingSave); };
+        ContextManager *contexts = Singleton<ContextManager>::getInstance();
+        contexts->setContextStack({EContext::STARTUP, EContext::MAIN_MENU});
+        answerTables({{true, "2"}});
+        std::vector<bool> menuDuringChoice;
+        queue()->setBehaviour(control::EActionType(175), [&](const control::Action &) -> bool {
+            menuDuringChoice.push_back(contexts->isActive(EContext::MAIN_MENU));
+            if (c.actionThrows)
+                throw std::runtime_error("сбой выбора цены");
+            document->getPosition(3)->setSelectPriceNeed(false);
+            return true;
+        });
+        check();
+        EXPECT_EQ(menuDuringChoice, std::vector<bool>{false});
+        EXPECT_TRUE(contexts->isActive(EContext::MAIN_MENU));
+        EXPECT_EQ(contexts->currentContext(), EContext::MAIN_MENU);
+        queue()->resetBehaviours();
+    }
+    RecordingSave::failing = false;
 }
 
 // Card A verifies; card B fails the first time.

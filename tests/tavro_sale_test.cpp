@@ -283,20 +283,25 @@ TEST_F(SaleCoreTest, ListenerThrowingBeforeTheAddLeavesNothingBehind)
     EXPECT_FALSE(document()->isOpen());
 }
 
-TEST_F(SaleCoreTest, ListenerThrowingAfterTheAddLeavesTheReceiptWhole)
+// A listener that fails on the added position (the customer cancelled the
+// discount scan) takes it off again: the receipt is as before the add.
+TEST_F(SaleCoreTest, ListenerThrowingAfterTheAddTakesThePositionBack)
 {
-    listener.on.insert(18, [](const Event &) { throw DocumentException(QStringLiteral("scan failed")); });
+    ASSERT_TRUE(add(QStringLiteral("4600000000011")));
+    const double total = document()->getTotal();
+    listener.on.insert(18, [](const Event &) { throw InactivityTimeout(QStringLiteral("Вызов отменен")); });
     modifiers()->setQuantity(2, QUANT_ENTERED);
 
-    EXPECT_THROW(add(QStringLiteral("4600000000011")), DocumentException);
+    EXPECT_THROW(add(QStringLiteral("4600000000059")), InactivityTimeout);
 
     EXPECT_FALSE(modifiers()->isSetQuantity());
     ASSERT_EQ(document()->getGoodsItems().size(), 1);
-    EXPECT_EQ(document()->getGoodsItems().at(0)->getPosnum(), 1);
-    EXPECT_DOUBLE_EQ(document()->getTotal(), 91.00);
+    EXPECT_EQ(document()->getGoodsItems().at(0)->getName(), QStringLiteral("Хлеб"));
+    EXPECT_DOUBLE_EQ(document()->getTotal(), total);
+    EXPECT_EQ(document()->getCurrentPosition(), document()->getGoodsItems().at(0));
     listener.on.clear();
-    ASSERT_TRUE(add(QStringLiteral("4600000000011")));
-    EXPECT_EQ(document()->getGoodsItems().at(1)->getPosnum(), 2);
+    ASSERT_TRUE(add(QStringLiteral("4600000000059")));
+    EXPECT_EQ(document()->getGoodsItems().at(1)->getPosnum(), 3) << "numbers are never reused";
 }
 
 // --- weighed goods in a tare ---

@@ -250,7 +250,19 @@ bool addGoods(const control::Action &action)
     item->setSumb(roundMoney(item->getPrice() * item->getQuantity()));
     document->addGoodsItem(item);
     SimulatedSums::recalculate(*document);
-    raise(POSITION_ADDED, {{QStringLiteral("position"), QVariant::fromValue(item)}});
+    try {
+        raise(POSITION_ADDED, {{QStringLiteral("position"), QVariant::fromValue(item)}});
+    } catch (...) {
+        // A listener that fails on the added position (a discount scan the
+        // customer cancelled) ends the add: the position goes again, so the
+        // receipt and the add's failure agree.
+        QVector<QSharedPointer<TGoodsItem>> items = document->getGoodsItems();
+        items.removeAll(item);
+        document->setGoodsItems(items);
+        document->selectPosition(Position());
+        SimulatedSums::recalculate(*document);
+        throw;
+    }
     return true;
 }
 

@@ -44,7 +44,8 @@ class ActionQueueController;
  *   applied.
  *
  * Events reach the listeners nested in the action; a listener's exception
- * passes out of the action, which leaves the receipt whole. Each of these
+ * passes out of the action. One thrown on event 18 takes the position off
+ * the receipt again first (the receipt itself stays open). Each of these
  * actions clears the session's modifiers when it ends, however it ends.
  */
 namespace SaleBehaviours {
