@@ -2,6 +2,7 @@
 // (positions, payments, cards, coupons, discounts), with the one-answer
 // rule that the sale events share. Owns no member state.
 #include "dravomirel.h"
+#include "wirevalues.h"
 
 #include <actionqueuecontroller.h>
 #include <basicexception.h>
@@ -27,8 +28,9 @@ QString notFoundText()
 }
 
 // The place of the item `id` of `type` in its list of the document (for a
-// position its number when the document holds it); -1 when it matches
-// nothing. A discount matches by its campaign's id.
+// position its number when the document holds it; for the bonus payment,
+// which the mirror lists after the payment records, their count); -1 when
+// it matches nothing. A discount matches by its campaign's id.
 int findItem(const QSharedPointer<AbstractDocument> &document, int type, int id)
 {
     if (!document)
@@ -37,8 +39,12 @@ int findItem(const QSharedPointer<AbstractDocument> &document, int type, int id)
     switch (type) {
     case mirel::Check::POSITION:
         return document->getPositionIndex(id) < 0 ? -1 : id;
-    case mirel::Check::PAYMENT:
-        return inRange(document->getMoneyItems().size());
+    case mirel::Check::PAYMENT: {
+        const int records = document->getMoneyItems().size();
+        if (id == records && wire::isAboveZero(document->getBonusSum()))
+            return id;
+        return inRange(records);
+    }
     case mirel::Check::CARD:
         return inRange(document->getCardRecords().size());
     case mirel::Check::COUPON:
@@ -61,6 +67,25 @@ int findItem(const QSharedPointer<AbstractDocument> &document, int type, int id)
     }
 }
 
+// The payment record at `place`; null for the bonus payment after them.
+QSharedPointer<MoneyItem> paymentAt(const QSharedPointer<AbstractDocument> &document, int place)
+{
+    const QList<QSharedPointer<MoneyItem>> records = document->getMoneyItems();
+    return place < records.size() ? records.at(place) : QSharedPointer<MoneyItem>();
+}
+
+// Where the payment `record` (null: the bonus payment) is now; -1 when the
+// core no longer holds it.
+int findPayment(const QSharedPointer<AbstractDocument> &document, const QSharedPointer<MoneyItem> &record)
+{
+    if (!document)
+        return -1;
+    const QList<QSharedPointer<MoneyItem>> records = document->getMoneyItems();
+    if (record)
+        return records.indexOf(record);
+    return wire::isAboveZero(document->getBonusSum()) ? records.size() : -1;
+}
+
 // The answers of the editing events: their texts are for the customer.
 template <typename Request>
 Request customerResult(mirel::Result result, const QString &error)
@@ -75,6 +100,37 @@ Request customerResult(mirel::Result result, const QString &error)
 bool isRemovable(int type)
 {
     return type >= mirel::Check::POSITION && type <= mirel::Check::DISCOUNT;
+}
+
+// Hands the remove action for the item `id` of `type`, found at `place`,
+// to the item's owner; a payment goes by its place, which leaving the
+// payment state may have moved.
+void removeAt(int type, int id, int place)
+{
+    control::Action action(kRemove);
+    if (type == mirel::Check::POSITION)
+        action.appendArgument(id, QStringLiteral("position"));
+    else
+        action.appendArgument(type == mirel::Check::PAYMENT ? place : id, QStringLiteral("index"));
+
+    switch (type) {
+    case mirel::Check::POSITION:
+        MockFactory<DocumentLogic>::creator()->storno(action);
+        break;
+    case mirel::Check::PAYMENT:
+        MockFactory<StornoPaymentLogic>::creator()->stornoPayment(action, true, false, false);
+        break;
+    case mirel::Check::CARD:
+        MockFactory<DocumentLogic>::creator()->removeCard(action);
+        break;
+    case mirel::Check::COUPON:
+        MockFactory<CouponLogic>::creator()->removeCoupon(action);
+        break;
+    case mirel::Check::DISCOUNT:
+        action.appendArgument(place, QStringLiteral("index"));
+        MockFactory<ManualDiscountLogic>::creator()->removeManualDiscount(action);
+        break;
+    }
 }
 
 } // namespace
@@ -203,49 +259,43 @@ void DravoMirel::evRemoveItem(const mirel::Event &event)
     answerOnce(QStringLiteral("Сторнирование позиции отменено"), QStringLiteral("Ошибка сторнирования: %1"),
                send, [&](const SaleAnswer &answer) {
         const int type = remove.type();
-        control::Action action(kRemove);
-        action.appendArgument(remove.id(),
-                              type == mirel::Check::POSITION ? QStringLiteral("position") : QStringLiteral("index"));
-
-        // An id that matches nothing removes nothing: the core would take
-        // it as a place in another list, or the id of a discount as one.
-        const auto notFound = [] {
-            return DocumentException(tr::Tr(QStringLiteral("undefined"), notFoundText()), true);
-        };
-        if (isRemovable(type) && findItem(Singleton<Session>::getInstance()->getDocument(), type, remove.id()) < 0)
-            throw notFound();
-
-        if (Singleton<ContextManager>::getInstance()->isActive(kSecondPaymentContext)
-            && !Singleton<ActionQueueController>::getInstance()->exec(control::Action(control::BACK_TO_FORMING))) {
-            answer(mirel::CANCELED, QString());
-            return;
-        }
-
-        switch (type) {
-        case mirel::Check::POSITION:
-            MockFactory<DocumentLogic>::creator()->storno(action);
-            break;
-        case mirel::Check::PAYMENT:
-            MockFactory<StornoPaymentLogic>::creator()->stornoPayment(action, true, false, false);
-            break;
-        case mirel::Check::CARD:
-            MockFactory<DocumentLogic>::creator()->removeCard(action);
-            break;
-        case mirel::Check::COUPON:
-            MockFactory<CouponLogic>::creator()->removeCoupon(action);
-            break;
-        case mirel::Check::DISCOUNT: {
-            // Leaving the payment may have changed the campaigns.
-            const int index = findItem(Singleton<Session>::getInstance()->getDocument(), type, remove.id());
-            if (index < 0)
-                throw notFound();
-            action.appendArgument(index, QStringLiteral("index"));
-            MockFactory<ManualDiscountLogic>::creator()->removeManualDiscount(action);
-            break;
-        }
-        default:
+        Session *session = Singleton<Session>::getInstance();
+        // Refusals that change nothing come before the payment state is
+        // left. An id that matches nothing removes nothing: the core would
+        // take it as a place in another list, or the id of a discount as one.
+        if (!isRemovable(type)) {
             throw DocumentException(
                 tr::Tr(QStringLiteral("undefined"), QStringLiteral("Позиция данного типа не поддерживается")), false);
+        }
+        int place = findItem(session->getDocument(), type, remove.id());
+        if (place < 0)
+            throw DocumentException(tr::Tr(QStringLiteral("undefined"), notFoundText()), true);
+        const QSharedPointer<MoneyItem> payment =
+            type == mirel::Check::PAYMENT ? paymentAt(session->getDocument(), place) : nullptr;
+
+        // Leaving the payment state may change the receipt (the core may give
+        // payments back): from then on every answer comes with the receipt.
+        bool changed = false;
+        try {
+            if (Singleton<ContextManager>::getInstance()->isActive(kSecondPaymentContext)) {
+                changed = true;
+                if (!Singleton<ActionQueueController>::getInstance()->exec(control::Action(control::BACK_TO_FORMING))) {
+                    changed = false;
+                    answer(mirel::CANCELED, QString());
+                    return;
+                }
+                // An item that the core has taken off meanwhile is off the
+                // receipt as asked: nothing is left to pass on.
+                const QSharedPointer<AbstractDocument> document = session->getDocument();
+                place = type == mirel::Check::PAYMENT ? findPayment(document, payment)
+                                                      : findItem(document, type, remove.id());
+            }
+            if (place >= 0)
+                removeAt(type, remove.id(), place);
+        } catch (...) {
+            if (changed)
+                updateCheck();
+            throw;
         }
         updateCheck();
         answer(mirel::OK, QString());

@@ -173,6 +173,59 @@ TEST_F(ClosingProcessTest, FailedCloseIsCanceledAndARetryCloses)
     EXPECT_EQ(closed.barcode(), "42");
 }
 
+// After a failed close the receipt can still be changed: a payment taken
+// back, back to forming, cancelled. Each answer agrees with the receipt
+// that the front-end is shown.
+TEST_F(ClosingProcessTest, FailedCloseLeavesTheReceiptToChange)
+{
+    start("[Tavro.fiscal]\nfailCloses = 3\n");
+    const auto failClose = [this] {
+        const mirel::CloseResultRequest closed = close();
+        EXPECT_EQ(closed.result(), mirel::CANCELED);
+        EXPECT_EQ(closed.error(), "checkCloseError");
+    };
+
+    // 1. The second payment taken back: the first one stays.
+    addBread();
+    payCash(2000);
+    payCash(2550);
+    failClose();
+    mirel::EvRemoveItem remove;
+    remove.set_type(mirel::Check::PAYMENT);
+    remove.set_id(1);
+    const auto removed = nextCall<mirel::RemoveItemResultRequest>(remove, "removeItemResult");
+    EXPECT_EQ(removed.result(), mirel::OK);
+    EXPECT_EQ(removed.error(), "");
+    mirel::Check check = receipt();
+    ASSERT_EQ(check.payments_size(), 1);
+    EXPECT_EQ(check.payments(0).sum(), 2000);
+    EXPECT_EQ(check.paid(), 2000);
+
+    // 2. Back to forming: the payments are given back and goods can be added.
+    payCash(2550);
+    failClose();
+    const auto backed = nextCall<mirel::BackToFormingResultRequest>(mirel::EvBackToForming(), "backToFormingResult");
+    EXPECT_EQ(backed.result(), mirel::OK);
+    EXPECT_EQ(receipt().payments_size(), 0);
+    EXPECT_EQ(receipt().paid(), 0);
+    addBread();
+    EXPECT_EQ(receipt().positions_size(), 2);
+
+    // 3. Cancelled: the next scan starts a new receipt.
+    payCash(9100);
+    failClose();
+    const auto cancelled = nextCall<mirel::CancelCheckResultRequest>(mirel::EvCancelCheck(), "cancelCheckResult");
+    EXPECT_EQ(cancelled.result(), mirel::OK);
+    addBread();
+    EXPECT_EQ(receipt().positions_size(), 1);
+    EXPECT_EQ(receipt().paid(), 0);
+
+    // None of it reached the drawer; the next close does.
+    payCash(4550);
+    EXPECT_EQ(close().result(), mirel::OK);
+    EXPECT_EQ(cashBalance(), 100000 + 4550);
+}
+
 TEST_F(ClosingProcessTest, CashInAndOutMoveTheDrawerWithinItsBalance)
 {
     start();

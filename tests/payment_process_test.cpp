@@ -89,6 +89,14 @@ processing = true
 terminal = qr
 approveAfter = 600000
 
+; approved a few seconds after it is shown
+[Tavro.tenders.8]
+name = СБП с ожиданием
+type = 2
+processing = true
+terminal = qr
+approveAfter = 5000
+
 [Tavro.tenders.7]
 name = QR-код покупателя
 type = 2
@@ -294,6 +302,36 @@ TEST_F(PaymentProcessTest, QrCodeCancelledByTheCustomerThenApprovedByTheCore)
     ASSERT_EQ(receipt().payments_size(), 1);
     EXPECT_EQ(receipt().payments(0).type().code(), 5);
     EXPECT_EQ(receipt().payments(0).sum(), 4550);
+}
+
+TEST_F(PaymentProcessTest, CashWhileAQrPaymentWaitsIsRefused)
+{
+    start();
+    ASSERT_EQ(scan("4600000000011").result(), mirel::OK);
+    ASSERT_EQ(subtotal().result(), mirel::OK);
+
+    // The code stays shown until the core approves the payment and
+    // withdraws it.
+    frontEnd.hold("showPaymentQr");
+    frontEnd.setHandler("cancelCall", [this](const google::protobuf::Message &, google::protobuf::Message *,
+                                             grpc::ServerContext *) {
+        frontEnd.release("showPaymentQr", grpc::Status::CANCELLED);
+        return grpc::Status::OK;
+    });
+    frontEnd.pushEvent(payment(Payment::QR, 8));
+    ASSERT_TRUE(frontEnd.waitCalls("showPaymentQr", 1, kStepTimeoutMs));
+
+    const mirel::AddPaymentResultRequest cash = pay(payment(Payment::CASH, 0, 4550));
+    EXPECT_EQ(cash.result(), mirel::ERROR);
+    EXPECT_EQ(cash.error(), "Идёт другая оплата: дождитесь её окончания");
+    EXPECT_TRUE(cash.forcustomer());
+
+    ASSERT_TRUE(frontEnd.waitCalls("addPaymentResult", 2, kStepTimeoutMs));
+    EXPECT_EQ(frontEnd.calls("addPaymentResult")[1].as<mirel::AddPaymentResultRequest>().result(), mirel::OK);
+    const mirel::Check check = receipt();
+    ASSERT_EQ(check.payments_size(), 1);
+    EXPECT_EQ(check.payments(0).type().code(), 8);
+    EXPECT_EQ(check.paid(), 4550);
 }
 
 TEST_F(PaymentProcessTest, GiftCertificatePaysPartlyAndAsksAgainOverItsBalance)

@@ -204,11 +204,12 @@ TEST_F(ReceiptStateTest, PrintQuestionBeforeSubtotal)
     EXPECT_TRUE(sandbox.log.contains("ФР не поддерживает закрытие чека без печати"));
 }
 
-// DocumentLogic whose closing documents go back to payment.
+// DocumentLogic whose closing documents go back to payment, or never do.
+template <bool goesBack>
 class BackToPaymentLogic : public DocumentLogic
 {
 public:
-    bool isBackToPaymentNeeded(bool) override { return true; }
+    bool isBackToPaymentNeeded(bool) override { return goesBack; }
 };
 
 TEST_F(ReceiptStateTest, BackToFormingAnswersByTheFormingContext)
@@ -248,8 +249,8 @@ TEST_F(ReceiptStateTest, BackToFormingAnswersByTheFormingContext)
         openReceipt();
         contexts()->setContextStack(c.stack);
         MockFactory<DocumentLogic>::creator = c.closingGoesBack
-            ? std::function<QSharedPointer<DocumentLogic>()>([] { return QSharedPointer<DocumentLogic>(new BackToPaymentLogic); })
-            : previousLogic;
+            ? std::function<QSharedPointer<DocumentLogic>()>([] { return QSharedPointer<DocumentLogic>(new BackToPaymentLogic<true>); })
+            : [] { return QSharedPointer<DocumentLogic>(new BackToPaymentLogic<false>); };
         script(149, c.core);
         queue()->clearHistory();
         sandbox.frontEnd.clearCalls();

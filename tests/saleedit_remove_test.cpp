@@ -171,6 +171,107 @@ TEST_F(RemoveItemTest, LeavesThePaymentStateFirst)
     EXPECT_FALSE(contexts->isActive(EContext::Code(8)));
 }
 
+TEST_F(RemoveItemTest, BonusPaymentAfterTheRecordsGoesToTheCore)
+{
+    // The mirror lists it after the two payment records, with id 2.
+    document->setBonusSum(50);
+    const mirel::RemoveItemResultRequest result = remove(mirel::Check::PAYMENT, 2);
+    EXPECT_EQ(result.result(), mirel::OK);
+    EXPECT_EQ(result.error(), "");
+    const QList<QVariantMap> actions = removals();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0].value("removedItem").toString(), "payment");
+    EXPECT_EQ(actions[0].value("index"), 2);
+    // The core gave the bonus back; the records stay.
+    EXPECT_DOUBLE_EQ(document->getBonusSum(), 0);
+    EXPECT_EQ(paymentNames(), (QStringList{"Наличные", "Карта"}));
+    EXPECT_EQ(lastCheck().payments_size(), 2);
+}
+
+// After a failed close the core is in context 8; leaving it (action 149)
+// may change the receipt. Whatever is refused without a change comes
+// first; once it has run, the answer says what the core holds and the
+// receipt is mirrored before it.
+TEST_F(RemoveItemTest, AfterAFailedCloseTheAnswerAndTheReceiptFollowTheCore)
+{
+    const auto givesBack = [this](bool all) {
+        return [this, all] {
+            QList<QSharedPointer<MoneyItem>> kept = document->getMoneyItems();
+            kept.removeFirst();
+            document->setMoneyItems(all ? QList<QSharedPointer<MoneyItem>>() : kept);
+            document->setBonusSum(0);
+            Singleton<ContextManager>::getInstance()->changeContext(EContext::FORMING, false);
+            return true;
+        };
+    };
+    const std::string notFound = "Позиция не найдена в документе";
+    struct Case
+    {
+        const char *name;
+        std::function<void(SaleDocument &)> prepare;
+        int type;
+        int id;
+        std::function<bool()> leave; // the core's action 149; empty: the stand-in's
+        mirel::Result result;
+        std::string error;
+        int leaves; // runs of action 149
+        QStringList payments;
+        QVariant index; // of the payment removal passed on; invalid: none
+    } cases[] = {
+        {"every payment given back on leaving", nullptr, mirel::Check::PAYMENT, 1, givesBack(true), mirel::OK, "", 1,
+         {}, {}},
+        // "Карта" is the first record then.
+        {"the payment moved on leaving", nullptr, mirel::Check::PAYMENT, 1, givesBack(false), mirel::OK, "", 1, {}, 0},
+        {"back to payment with the payments kept", nullptr, mirel::Check::PAYMENT, 0, nullptr, mirel::OK, "", 1,
+         {"Карта"}, 0},
+        {"the bonus given back on leaving", [](SaleDocument &d) { d.setBonusSum(50); }, mirel::Check::PAYMENT, 2,
+         givesBack(true), mirel::OK, "", 1, {}, {}},
+        {"a card payment refused after leaving",
+         [](SaleDocument &d) { d.getMoneyItems().at(1)->setValutOperation(10); }, mirel::Check::PAYMENT, 1, nullptr,
+         mirel::ERROR, "Проведена оплата картой: чек нельзя изменить", 1, {"Наличные", "Карта"}, 1},
+        {"the core refuses to leave", nullptr, mirel::Check::PAYMENT, 1, [] { return false; }, mirel::CANCELED, "", 1,
+         {"Наличные", "Карта"}, {}},
+        {"an unknown type", nullptr, 9, 1, givesBack(true), mirel::ERROR, "Позиция данного типа не поддерживается", 0,
+         {"Наличные", "Карта"}, {}},
+        {"an id that matches nothing", nullptr, mirel::Check::PAYMENT, 5, givesBack(true), mirel::ERROR, notFound, 0,
+         {"Наличные", "Карта"}, {}},
+        {"the bonus payment when there is none", nullptr, mirel::Check::PAYMENT, 2, givesBack(true), mirel::ERROR,
+         notFound, 0, {"Наличные", "Карта"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        queue()->resetBehaviours();
+        if (c.leave)
+            queue()->setBehaviour(control::BACK_TO_FORMING, [&c](const control::Action &) { return c.leave(); });
+        if (c.prepare)
+            c.prepare(*document);
+        Singleton<ContextManager>::getInstance()->setContextStack({EContext::FORMING, EContext::Code(8)});
+        queue()->clearHistory();
+
+        const mirel::RemoveItemResultRequest result = remove(c.type, c.id);
+        EXPECT_EQ(result.result(), c.result);
+        EXPECT_EQ(result.error(), c.error);
+        EXPECT_EQ(actionCount(control::BACK_TO_FORMING), c.leaves);
+        EXPECT_EQ(paymentNames(), c.payments);
+        const QList<QVariantMap> actions = removals();
+        if (c.index.isValid()) {
+            ASSERT_EQ(actions.size(), 1);
+            EXPECT_EQ(actions[0].value("index"), c.index);
+        } else {
+            EXPECT_TRUE(actions.isEmpty());
+        }
+        // Mirrored whenever the core left the close, before the answer.
+        const bool left = c.leaves == 1 && c.result != mirel::CANCELED;
+        EXPECT_EQ(frontEnd.calls("updateCheck").size(), left ? 1u : 0u);
+        EXPECT_EQ(methods().back(), "removeItemResult");
+        if (left) {
+            EXPECT_EQ(lastCheck().payments_size(), c.payments.size());
+        }
+    }
+    queue()->resetBehaviours();
+}
+
 TEST_F(RemoveItemTest, FailuresOfTheCoreGetOneAnswerWithoutAMirror)
 {
     struct Case

@@ -3,7 +3,7 @@ dravo_add_test(tavro_kernel_test
         tavro_goodsprompts_test.cpp
     LIBS TestSupport TestMain)
 dravo_add_test(tavro_sale_test
-    SOURCES tavro_sale_test.cpp tavro_hostdata_test.cpp
+    SOURCES tavro_sale_test.cpp tavro_hostdata_test.cpp tavro_payment_test.cpp
     LIBS TestSupport TestMain)
 # The README's worked example of the host data is checked against the core.
 target_compile_definitions(tavro_sale_test PRIVATE DRAVO_README="${PROJECT_SOURCE_DIR}/README.md")

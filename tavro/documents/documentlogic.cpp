@@ -4,6 +4,7 @@
 #include "actionqueuecontroller.h"
 #include "modifierscontainer.h"
 #include "session.h"
+#include "simulatedpayment.h"
 #include "singleton.h"
 
 bool DocumentLogic::execute(const control::Action &action)
@@ -14,6 +15,11 @@ bool DocumentLogic::execute(const control::Action &action)
 bool PositionLogic::addBag(const control::Action &action, bool)
 {
     return Singleton<ActionQueueController>::getInstance()->exec(action);
+}
+
+bool DocumentLogic::isBackToPaymentNeeded(bool)
+{
+    return SimulatedPayment::isBackToPaymentNeeded();
 }
 
 bool DocumentLogic::cancelDocument(const control::Action &action)

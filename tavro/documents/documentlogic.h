@@ -24,9 +24,9 @@ public:
     virtual bool cancelDocument(const control::Action &action);
 
     // Whether a document in the closing state goes back to payment; ask:
-    // whether the core may ask the operator. The stand-in's documents never
-    // do.
-    virtual bool isBackToPaymentNeeded(bool ask) { Q_UNUSED(ask); return false; }
+    // whether the core may ask the operator. The stand-in's documents do
+    // after a failed close.
+    virtual bool isBackToPaymentNeeded(bool ask);
 
     // Self-service operation: the core opens documents and shifts on its own.
     virtual void setSelfService(bool on) { s_selfService = on; }

@@ -12,6 +12,7 @@
 #include "discountcodes.h"
 #include "saledocument.h"
 #include "session.h"
+#include "simulatedpayment.h"
 #include "singleton.h"
 
 #include <cmath>
@@ -89,7 +90,8 @@ bool remove(const control::Action &action)
         document->setGoodsItems(removedAt(document->getGoodsItems(), at));
         document->selectPosition(Position());
     } else if (item == QLatin1String("payment")) {
-        document->setMoneyItems(removedAt(document->getMoneyItems(), index));
+        if (!SimulatedPayment::removePayment(*document, index))
+            throw DocumentException(kNotFound, true);
     } else if (item == QLatin1String("card")) {
         document->setCardRecords(removedAt(document->getCardRecords(), index));
         updateVerifyNeed(*document);
@@ -161,6 +163,8 @@ void recalculate(AbstractDocument &document)
                                                      position->getDiscountAbsolute()));
     }
     SimulatedSums::recalculate(document);
+    // Bonus points pay by lowering the total.
+    document.setTotal(roundMoney(document.getTotal() - document.getBonusSum()));
     double paid = 0;
     for (const QSharedPointer<MoneyItem> &payment : document.getMoneyItems())
         paid += payment->getAmount();

@@ -21,7 +21,8 @@ class DocumentCardRecord;
  * - 125 (remove), as its owner passes it on: a position by its number
  *   ("position"), a payment, card, coupon or selected campaign by its place
  *   in its list ("index"); an item that is not there throws
- *   DocumentException "Позиция не найдена в документе";
+ *   DocumentException "Позиция не найдена в документе"; a payment gives
+ *   back what it took (SimulatedPayment::removePayment);
  * - 175 (choose a price): the goods position "position" takes the index
  *   price whose code is "index" (text); an unknown code fails the action;
  * - PICK_GOODS: the goods pick list (dialog 143) of the pick-list group
@@ -36,7 +37,8 @@ namespace SimulatedEditing {
 enum { PICK_GOODS = 169 };
 
 void install(ActionQueueController *queue);
-// Position sums from their prices and quantities, then the totals.
+// Position sums from their prices and quantities, then the totals (less
+// the bonus points spent).
 void recalculate(AbstractDocument &document);
 void verifyCard(const QSharedPointer<DocumentCardRecord> &card);
 // A sale document needs its cards verified while one of them is not.

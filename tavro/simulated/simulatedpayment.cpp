@@ -2,11 +2,13 @@
 
 #include "actionqueuecontroller.h"
 #include "activitynotifier.h"
+#include "basicexception.h"
 #include "certificatelayer.h"
 #include "config.h"
 #include "contextmanager.h"
 #include "dialog.h"
 #include "documentimpact.h"
+#include "finally.h"
 #include "inputtextparams.h"
 #include "mockfactory.h"
 #include "scanbarcodeparams.h"
@@ -70,14 +72,17 @@ bool hasCardPayment(const AbstractDocument &doc)
     return false;
 }
 
+tr::Tr cardPaymentMade()
+{
+    return tr::Tr(QStringLiteral("cardPaymentMade"), QStringLiteral("Проведена оплата картой: чек нельзя изменить"));
+}
+
 // Refused after a card payment: the terminal's payment cannot be undone here.
 bool refuseAfterCardPayment(const AbstractDocument &doc)
 {
     if (!hasCardPayment(doc))
         return false;
-    dispatch(39, {{QStringLiteral("text"),
-                   QVariant::fromValue(tr::Tr(QStringLiteral("cardPaymentMade"),
-                                              QStringLiteral("Проведена оплата картой: чек нельзя изменить")))}});
+    dispatch(39, {{QStringLiteral("text"), QVariant::fromValue(cardPaymentMade())}});
     return true;
 }
 
@@ -91,17 +96,19 @@ bool refuseNotPermitted()
     return refuse(tr::Tr(QStringLiteral("paymentBackNotPermitted"), QStringLiteral("Возврат этим видом оплаты невозможен")));
 }
 
-// Gives back what was paid: the certificates and bonus points are credited
-// again and the payments dropped.
-void giveBackPayments(AbstractDocument &doc)
+// Gives back what one payment record took: a return may pay that much back
+// in its currency again, a gift certificate gets it back on its balance.
+void giveBack(AbstractDocument &doc, const MoneyItem &item)
 {
-    CertificateLayer *certificates = Singleton<CertificateLayer>::getInstance();
-    for (const auto &item : doc.getMoneyItems()) {
-        if (isReturn(doc))
-            doc.setBackSum(item->getValCode(), doc.getBackSum(item->getValCode()) + item->getAmount());
-        else if (item->getValutOperation() == kCertificateOperation)
-            certificates->spend(item->getCardNumber(), -item->getAmount());
-    }
+    if (isReturn(doc))
+        doc.setBackSum(item.getValCode(), doc.getBackSum(item.getValCode()) + item.getAmount());
+    else if (item.getValutOperation() == kCertificateOperation)
+        Singleton<CertificateLayer>::getInstance()->spend(item.getCardNumber(), -item.getAmount());
+}
+
+// Gives the bonus points spent back to their cards.
+void giveBackBonus(AbstractDocument &doc)
+{
     QList<QSharedPointer<DocumentImpact>> kept;
     for (const auto &impact : doc.getImpacts()) {
         const DocumentImpactDetail detail = impact->getDetail();
@@ -115,6 +122,14 @@ void giveBackPayments(AbstractDocument &doc)
     doc.setImpacts(kept);
     doc.setTotal(doc.getTotal() + doc.getBonusSum());
     doc.setBonusSum(0);
+}
+
+// Gives back what was paid and drops the payments.
+void giveBackPayments(AbstractDocument &doc)
+{
+    for (const auto &item : doc.getMoneyItems())
+        giveBack(doc, *item);
+    giveBackBonus(doc);
     doc.setMoneyItems({});
     doc.setPaidSum(0);
 }
@@ -132,7 +147,18 @@ void addPayment(AbstractDocument &doc, const Valut &valut, int operation, double
     items.append(item);
     doc.setMoneyItems(items);
     doc.setPaidSum(doc.getPaidSum() + amount);
+    // A return pays back in each currency no more than it permits.
+    if (isReturn(doc))
+        doc.setBackSum(valut.getCode(), doc.getBackSum(valut.getCode()) - amount);
     dispatch(58);
+}
+
+// What may still be paid in `code`: a return pays back in its permitted
+// currencies, each up to what may still go back in it.
+double dueIn(const AbstractDocument &doc, int code)
+{
+    const double open = doc.getOpenAmount(code);
+    return isReturn(doc) ? qMin(open, doc.getBackSum(code)) : open;
 }
 
 // The card or certificate number, asked with the card-entry dialog (84);
@@ -168,28 +194,65 @@ bool payByCard(AbstractDocument &doc, const Valut &valut, double amount)
     return true;
 }
 
+bool refusePaid()
+{
+    return refuse(tr::Tr(QStringLiteral("checkPaid"), QStringLiteral("Чек уже оплачен")));
+}
+
+bool refuseOverDue()
+{
+    return refuse(tr::Tr(QStringLiteral("paymentOverDue"), QStringLiteral("Сумма оплаты больше суммы к оплате")));
+}
+
 // The QR code of the payment stays shown until the payment system approves
-// it, after "approveAfter" ms: the core then closes the dialog itself. A
-// cancelled dialog ends the payment unpaid.
-bool payByQr(AbstractDocument &doc, const Valut &valut, double amount)
+// it, after "approveAfter" ms: the core then closes the dialog itself. It
+// is refused once "timeout" s have passed unapproved; a cancelled dialog
+// ends the payment unpaid. The approval takes what is due then (`amount`
+// when the payment is not "full"), as the receipt may have changed while
+// the code was shown.
+bool payByQr(AbstractDocument &doc, const Valut &valut, double amount, bool full)
 {
     Config *config = Singleton<Config>::getInstance();
+    const int code = valut.getCode();
     const QSharedPointer<Dialog> dialog = MockFactory<Dialog>::creator();
-    bool approved = false;
+    enum { Waiting, Approved, Expired } outcome = Waiting;
+    const auto end = [&outcome, dialog](decltype(outcome) how) {
+        if (outcome != Waiting)
+            return;
+        outcome = how;
+        dialog->close();
+    };
     QTimer approval;
     approval.setSingleShot(true);
-    QObject::connect(&approval, &QTimer::timeout, &approval, [&approved, dialog] {
-        approved = true;
-        dialog->close();
-    });
-    approval.start(config->getInt(tenderKey(valut.getCode(), "approveAfter"), 1000));
+    QObject::connect(&approval, &QTimer::timeout, &approval, [&end] { end(Approved); });
+    approval.start(config->getInt(tenderKey(code, "approveAfter"), 1000));
+    const int timeout = config->getInt(tenderKey(code, "timeout"), 120);
+    QTimer expiry;
+    expiry.setSingleShot(true);
+    QObject::connect(&expiry, &QTimer::timeout, &expiry, [&end] { end(Expired); });
+    if (timeout > 0)
+        expiry.start(timeout * 1000);
     dialog->exec(179, {{QStringLiteral("qrCode"), QStringLiteral("https://qr.tavro.example/pay?sum=%1").arg(amount, 0, 'f', 2)},
-                       {QStringLiteral("timeout"), config->getInt(tenderKey(valut.getCode(), "timeout"), 120)},
+                       {QStringLiteral("timeout"), timeout},
                        {QStringLiteral("canCancel"), true}});
     approval.stop();
-    if (!approved)
+    expiry.stop();
+    if (outcome == Expired)
+        return refuse(tr::Tr(QStringLiteral("qrPaymentExpired"), QStringLiteral("Время ожидания оплаты по QR-коду истекло")));
+    if (outcome != Approved)
         return false;
-    addPayment(doc, valut, config->getInt(tenderKey(valut.getCode(), "operation"), kCardOperation), amount);
+    if (document().data() != &doc || !doc.isOpen()
+        || Singleton<ContextManager>::getInstance()->currentContext() != EContext::PAYMENT) {
+        return refuse(tr::Tr(QStringLiteral("paymentNotInSubtotal"), QStringLiteral("Оплата возможна только после подытога")));
+    }
+    const double due = dueIn(doc, code);
+    if (due < 0.005)
+        return refusePaid();
+    if (full)
+        amount = due;
+    else if (amount > due + 0.005)
+        return refuseOverDue();
+    addPayment(doc, valut, config->getInt(tenderKey(code, "operation"), kCardOperation), amount);
     return true;
 }
 
@@ -206,11 +269,6 @@ bool payByQrScan(AbstractDocument &doc, const Valut &valut, double amount)
     const int operation = Singleton<Config>::getInstance()->getInt(tenderKey(valut.getCode(), "operation"), kCardOperation);
     addPayment(doc, valut, operation, amount);
     return true;
-}
-
-bool refusePaid()
-{
-    return refuse(tr::Tr(QStringLiteral("checkPaid"), QStringLiteral("Чек уже оплачен")));
 }
 
 bool payByCertificate(AbstractDocument &doc, const control::Action &action)
@@ -241,7 +299,7 @@ bool payByCertificate(AbstractDocument &doc, const control::Action &action)
     if (amount > certificate.getBalance() + 0.005)
         return refuse(tr::Tr(QStringLiteral("certificateBalanceLow"), QStringLiteral("Недостаточно средств на сертификате")));
     if (amount > open + 0.005)
-        return refuse(tr::Tr(QStringLiteral("paymentOverDue"), QStringLiteral("Сумма оплаты больше суммы к оплате")));
+        return refuseOverDue();
     layer->spend(number, amount);
     addPayment(doc, valut, Singleton<Config>::getInstance()->getInt(tenderKey(valut.getCode(), "operation"),
                                                                     kCertificateOperation),
@@ -250,8 +308,8 @@ bool payByCertificate(AbstractDocument &doc, const control::Action &action)
 }
 
 // Pays `amount` of what is due (`open`) in `valut`, through its terminal
-// when it has one.
-bool payIn(AbstractDocument &doc, const Valut &valut, double amount, double open)
+// when it has one; `full`: the payment is for all that is due.
+bool payIn(AbstractDocument &doc, const Valut &valut, double amount, double open, bool full)
 {
     const int code = valut.getCode();
     if (valut.getType() == 1) {
@@ -260,7 +318,7 @@ bool payIn(AbstractDocument &doc, const Valut &valut, double amount, double open
         return true;
     }
     if (amount > open + 0.005)
-        return refuse(tr::Tr(QStringLiteral("paymentOverDue"), QStringLiteral("Сумма оплаты больше суммы к оплате")));
+        return refuseOverDue();
     if (!valut.isProcessing()) {
         addPayment(doc, valut, Singleton<Config>::getInstance()->getInt(tenderKey(code, "operation"), kCashOperation),
                    amount);
@@ -268,7 +326,7 @@ bool payIn(AbstractDocument &doc, const Valut &valut, double amount, double open
     }
     const QString terminal = Singleton<Config>::getInstance()->getString(tenderKey(code, "terminal"), QStringLiteral("card"));
     if (terminal == QLatin1String("qr"))
-        return payByQr(doc, valut, amount);
+        return payByQr(doc, valut, amount, full);
     if (terminal == QLatin1String("qrscan"))
         return payByQrScan(doc, valut, amount);
     return payByCard(doc, valut, amount);
@@ -292,14 +350,12 @@ bool pay(const control::Action &action)
     const double open = doc->getOpenAmount(code);
     if (open < 0.005)
         return refusePaid();
-    // A return is paid back only in its permitted currencies, each up to
-    // what may still go back in it, and never beyond what is due.
-    const double due = isReturn(*doc) ? qMin(open, doc->getBackSum(code)) : open;
+    // Never beyond what is due.
+    const double due = dueIn(*doc, code);
     if (isReturn(*doc) && due < 0.005)
         return refuseNotPermitted();
-    const double amount = action.getArgument(QStringLiteral("full")).toBool()
-        ? due
-        : action.getArgument(QStringLiteral("amount")).toDouble();
+    const bool full = action.getArgument(QStringLiteral("full")).toBool();
+    const double amount = full ? due : action.getArgument(QStringLiteral("amount")).toDouble();
     if (amount < 0.005)
         return refuse(tr::Tr(QStringLiteral("paymentAmountInvalid"), QStringLiteral("Некорректная сумма оплаты")));
     if (isReturn(*doc) && amount > due + 0.005)
@@ -307,11 +363,7 @@ bool pay(const control::Action &action)
     if (isReturn(*doc) && valut.getType() == 1 && !SimulatedFiscal::coversCashPayback(*doc, code, amount))
         return refuse(tr::Tr(QStringLiteral("paymentBackNoCash"),
                              QStringLiteral("В денежном ящике недостаточно наличных для возврата")));
-    if (!payIn(*doc, valut, amount, open))
-        return false;
-    if (isReturn(*doc))
-        doc->setBackSum(code, doc->getBackSum(code) - amount);
-    return true;
+    return payIn(*doc, valut, amount, open, full);
 }
 
 // Bonus points of the first card of the receipt that has a bonus balance.
@@ -379,10 +431,22 @@ bool subtotal(const control::Action &)
     return true;
 }
 
+// A receipt whose close failed is still open in the closing context.
+bool isCloseFailed(const QSharedPointer<AbstractDocument> &doc)
+{
+    return doc && doc->isOpen() && Singleton<ContextManager>::getInstance()->currentContext() == EContext::CLOSE;
+}
+
 bool backToForming(const control::Action &)
 {
     const QSharedPointer<AbstractDocument> doc = document();
     ContextManager *contexts = Singleton<ContextManager>::getInstance();
+    // From a failed close the receipt goes back to payment first, paid as
+    // it was; the next run goes on to forming.
+    if (isCloseFailed(doc)) {
+        contexts->changeContext(EContext::PAYMENT, false);
+        return true;
+    }
     if (contexts->currentContext() != EContext::PAYMENT && contexts->currentContext() != EContext::CLOSE)
         return false;
     if (doc && refuseAfterCardPayment(*doc))
@@ -416,15 +480,56 @@ bool cancel(const control::Action &action)
     return true;
 }
 
+// Whether a payment waits for its terminal, its QR approval or its bonus
+// dialog: the checkout takes one payment at a time.
+bool g_paymentWaits = false;
+
+// `payment` unless another payment waits, refused then with event 46.
+ActionBehaviour oneAtATime(ActionBehaviour payment)
+{
+    return [payment](const control::Action &action) {
+        if (g_paymentWaits) {
+            return refuse(tr::Tr(QStringLiteral("paymentInProgress"),
+                                 QStringLiteral("Идёт другая оплата: дождитесь её окончания")));
+        }
+        g_paymentWaits = true;
+        const Finally done([] { g_paymentWaits = false; });
+        return payment(action);
+    };
+}
+
 } // namespace
+
+bool removePayment(AbstractDocument &doc, int index)
+{
+    QList<QSharedPointer<MoneyItem>> items = doc.getMoneyItems();
+    // The bonus payment follows the payment records.
+    if (index == items.size() && doc.getBonusSum() >= 0.005) {
+        giveBackBonus(doc);
+        return true;
+    }
+    if (index < 0 || index >= items.size())
+        return false;
+    if (items.at(index)->getValutOperation() == kCardOperation)
+        throw DocumentException(cardPaymentMade(), true);
+    giveBack(doc, *items.at(index));
+    items.removeAt(index);
+    doc.setMoneyItems(items);
+    return true;
+}
+
+bool isBackToPaymentNeeded()
+{
+    return isCloseFailed(document());
+}
 
 void install(ActionQueueController *queue)
 {
     queue->setBehaviour(control::EActionType(kSubtotal), subtotal);
     queue->setBehaviour(control::EActionType(kBackToForming), backToForming);
     queue->setBehaviour(control::EActionType(kCancel), cancel);
-    queue->setBehaviour(control::EActionType(kPayment), pay);
-    queue->setBehaviour(control::EActionType(kBonusPayment), payWithBonus);
+    queue->setBehaviour(control::EActionType(kPayment), oneAtATime(pay));
+    queue->setBehaviour(control::EActionType(kBonusPayment), oneAtATime(payWithBonus));
     queue->setBehaviour(control::EActionType(kCustomerAddress), [](const control::Action &action) {
         const QString address = action.getArgument(QStringLiteral("customerAddress")).toString();
         const QSharedPointer<AbstractDocument> doc = document();
