@@ -7,6 +7,7 @@
 #include <certificate.h>
 #include <contextmanager.h>
 #include <documentlogic.h>
+#include <frcollection.h>
 #include <mockfactory.h>
 #include <stornopaymentlogic.h>
 #include <valutcollection.h>
@@ -201,6 +202,9 @@ TEST_F(PaymentCoreTest, RemovingAReturnsPaymentPermitsItsPaybackAgain)
     back->setBackSum(1, 60);
     Singleton<Session>::getInstance()->setDocument(back);
     contexts()->changeContext(EContext::PAYMENT, true);
+    // Cash is paid back only from what the drawer holds.
+    if (FiscalRegister *fr = Singleton<FRCollection>::getInstance()->mainFr())
+        fr->addCash(1, 100);
 
     ASSERT_TRUE(payCash(40));
     EXPECT_DOUBLE_EQ(back->getBackSum(1), 20);
