@@ -24,7 +24,7 @@ class DocumentsDao
 {
 public:
     // The choice type of the documents a return is chosen from.
-    static const int kChoiceForReturn = 1;
+    static constexpr int kChoiceForReturn = 1;
 
     DocumentsDao();
 
