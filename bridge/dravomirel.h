@@ -18,6 +18,7 @@
 
 #include <log4qt/logger.h>
 
+#include <QHash>
 #include <QMap>
 #include <QPair>
 #include <QSet>
@@ -237,6 +238,12 @@ protected:
     void showPaymentQr(const Event &event);
     void dialogClose(const Event &event);
     void reportChoice(const Event &event);
+    // Lets the core's close of the dialog `dialogId` (event 180) withdraw
+    // the dialog call that shows it, until the returned guard goes; also a
+    // call whose RPC has not started yet, which a cancel by call id would
+    // miss. `byCallId`: the front-end knows the call by the dialog id, so
+    // the close also asks it to end the call.
+    Finally offerWithdrawal(int dialogId, DravoMirelApi::Withdrawal &withdrawal, bool byCallId);
 
     // Attendant services (attendant.cpp).
     // The core's menu context: pushed unless it is active; left (true) when
@@ -378,6 +385,13 @@ protected:
     // for the innermost one: a reply may choose only one of those.
     int openTables = 0;
     QSet<QString> tableRowIds;
+    // Dialog calls that a close of their dialog withdraws, by dialog id.
+    struct OfferedWithdrawal
+    {
+        DravoMirelApi::Withdrawal *withdrawal = nullptr; // not owned
+        bool byCallId = false;
+    };
+    QHash<int, OfferedWithdrawal> offeredWithdrawals;
 
     static int lastHandlerId;
 

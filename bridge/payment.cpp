@@ -34,9 +34,6 @@ struct PaymentState
     mirel::AddPaymentResultRequest *request; // not owned
     QString *pendingInput;                   // not owned
     EInput::Source source;
-    // The QR-code scan prompt whose answer the front-end is being asked for.
-    int scanDialogId = 0;
-    DravoMirelApi::Withdrawal *scan = nullptr; // not owned
 };
 
 } // namespace
@@ -139,13 +136,11 @@ void DravoMirel::evAddPayment(const mirel::Event &event)
                 prompt.set_message(params.text.ui().toStdString());
                 mirel::GetPaymentQrReply reply;
                 DravoMirelApi::Withdrawal withdrawal;
-                const int outer = std::exchange(state->scanDialogId, e.value(QStringLiteral("dialogId")).toInt());
-                DravoMirelApi::Withdrawal *outerScan = std::exchange(state->scan, &withdrawal);
                 {
-                    const Finally restore([&state, outer, outerScan] {
-                        state->scanDialogId = outer;
-                        state->scan = outerScan;
-                    });
+                    // The request carries no call id: a close of the prompt
+                    // can only withdraw the call here.
+                    const Finally offered =
+                        offerWithdrawal(e.value(QStringLiteral("dialogId")).toInt(), withdrawal, false);
                     api->getPaymentQr(prompt, reply, withdrawal);
                 }
                 if (!reply.result() && request.result() == mirel::OK)
@@ -169,13 +164,6 @@ void DravoMirel::evAddPayment(const mirel::Event &event)
                 state->pendingInput->clear();
                 return true;
             }
-            case 180:
-                // The close of the scan prompt whose answer the front-end is
-                // being asked for: the call has no call id, so withdraw it here.
-                if (!state->scan || e.value(QStringLiteral("dialogId")).toInt() != state->scanDialogId)
-                    return false;
-                state->scan->withdraw();
-                return true;
             case 203:
                 request.set_result(mirel::ERROR);
                 request.set_errorcause(mirel::ERROR_EGAISUTM);

@@ -1,6 +1,6 @@
 // The core's dialogs around payment: text views, the payment QR code and
 // the dialog close, the bonus payment and the client identification.
-// Owns the record of the payment QR codes on the front-end.
+// Owns offeredWithdrawals, the dialog calls that a close withdraws.
 #include "dravomirel.h"
 #include "wirevalues.h"
 
@@ -9,15 +9,10 @@
 #include <session.h>
 #include <singleton.h>
 
-#include <QHash>
-
 #include <cmath>
+#include <optional>
 
 namespace {
-
-// The payment QR codes shown, by dialog id: whether the core has closed
-// the dialog meanwhile.
-QHash<int, bool> g_paymentQrClosed;
 
 void postAnswer(const control::Action &answer)
 {
@@ -68,12 +63,15 @@ void DravoMirel::showPaymentQr(const Event &event)
     request.set_timeout(event.value(QStringLiteral("timeout")).toInt());
     request.set_showcancel(event.value(QStringLiteral("canCancel")).toBool());
 
-    g_paymentQrClosed.insert(id, false);
     mirel::ShowPaymentQrReply reply;
-    api->showPaymentQr(request, reply);
+    DravoMirelApi::Withdrawal withdrawal;
+    {
+        const Finally offered = offerWithdrawal(id, withdrawal, true);
+        api->showPaymentQr(request, reply, withdrawal);
+    }
     // Once the core has closed the dialog itself, an answer would reach
     // whatever dialog of the core waits next.
-    if (g_paymentQrClosed.take(id))
+    if (withdrawal.isWithdrawn())
         return;
     if (reply.usercancel())
         postAnswer(answerWith(control::DIALOG_ANSWER, false));
@@ -82,13 +80,37 @@ void DravoMirel::showPaymentQr(const Event &event)
 void DravoMirel::dialogClose(const Event &event)
 {
     const int id = dialogId(event);
-    if (g_paymentQrClosed.contains(id))
-        g_paymentQrClosed.insert(id, true);
+    // The call may still wait for a pool thread or the client's lock
+    // before its request goes out; the front-end would then get the cancel
+    // first, find nothing, and go on showing the call. Withdrawn here, it
+    // ends whether its request has gone out or not.
+    const auto offered = offeredWithdrawals.constFind(id);
+    if (offered != offeredWithdrawals.cend()) {
+        offered->withdrawal->withdraw();
+        if (!offered->byCallId)
+            return;
+    }
     // The front-end ends the pending call with this id as cancelled; its
     // handler then acts on that. Nothing is posted here.
     mirel::CancelCallRequest request;
     request.set_callid(id);
     api->cancelCall(request);
+}
+
+Finally DravoMirel::offerWithdrawal(int dialogId, DravoMirelApi::Withdrawal &withdrawal, bool byCallId)
+{
+    // Dialog ids are the core's and unique; a test's repeated id must still
+    // find the outer call again once the inner one has ended.
+    const auto outer = offeredWithdrawals.constFind(dialogId);
+    const std::optional<OfferedWithdrawal> previous =
+        outer == offeredWithdrawals.cend() ? std::nullopt : std::optional<OfferedWithdrawal>(*outer);
+    offeredWithdrawals.insert(dialogId, OfferedWithdrawal{&withdrawal, byCallId});
+    return Finally([this, dialogId, previous] {
+        if (previous)
+            offeredWithdrawals.insert(dialogId, *previous);
+        else
+            offeredWithdrawals.remove(dialogId);
+    });
 }
 
 void DravoMirel::payWithBonus(const Event &event)
@@ -100,6 +122,12 @@ void DravoMirel::payWithBonus(const Event &event)
     }
 
     const auto record = event.value(QStringLiteral("card")).value<QSharedPointer<DocumentCardRecord>>();
+    if (!record) {
+        // Nothing to show the customer: answered as no bonus spent.
+        logger->error(QStringLiteral("payWithBonus: в событии нет карты, бонусы не списываются"));
+        postAnswer(answerWith(control::DIALOG_ANSWER, 0.0));
+        return;
+    }
     const QVariantMap info = record->getOperationInfo().toMap();
     const auto amount = [&info](const char *key) { return info.value(QLatin1String(key), 0.0).toDouble(); };
 

@@ -128,6 +128,11 @@ public:
     void getPaymentQr(const mirel::GetPaymentQrRequest &request, mirel::GetPaymentQrReply &reply,
                       Withdrawal &withdrawal);
     void showPaymentQr(const mirel::ShowPaymentQrRequest &request, mirel::ShowPaymentQrReply &reply);
+    // The core may close the code's dialog before the call's RPC has
+    // started, when a cancel by call id would find nothing on the
+    // front-end: `withdrawal` lets the caller withdraw it itself.
+    void showPaymentQr(const mirel::ShowPaymentQrRequest &request, mirel::ShowPaymentQrReply &reply,
+                       Withdrawal &withdrawal);
     void pickList(const mirel::PickListRequest &request, mirel::PickListReply &reply);
     void customerAddress(const mirel::CustomerAddressRequest &request, mirel::CustomerAddressReply &reply);
     void payWithBonus(const mirel::PayWithBonusRequest &request, mirel::PayWithBonusReply &reply);

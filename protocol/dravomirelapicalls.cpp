@@ -258,6 +258,12 @@ void DravoMirelApi::showPaymentQr(const mirel::ShowPaymentQrRequest &request, mi
     dialogCall("showPaymentQr", request, reply, false, &Stub::showPaymentQr);
 }
 
+void DravoMirelApi::showPaymentQr(const mirel::ShowPaymentQrRequest &request, mirel::ShowPaymentQrReply &reply,
+                                  Withdrawal &withdrawal)
+{
+    dialogCall("showPaymentQr", request, reply, false, &Stub::showPaymentQr, &withdrawal);
+}
+
 void DravoMirelApi::cancelCall(const mirel::CancelCallRequest &request)
 {
     resultCall("cancelCall", request, &Stub::cancelCall);

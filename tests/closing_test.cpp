@@ -293,6 +293,8 @@ TEST_F(ClosingTest, MaskMakesTheBarcode)
     info.sum = 1234.5;
     info.dateTime = QDateTime(QDate(2024, 3, 9), QTime(14, 5, 30));
 
+    const std::string kWidest = std::string(62, '0') + "42";
+    const std::string kMostDecimals = "42." + std::string(64, '0');
     struct Row
     {
         const char *name;
@@ -318,6 +320,13 @@ TEST_F(ClosingTest, MaskMakesTheBarcode)
         {"no field", "{fiscalinfo}", ""},
         {"decimals of a text", "{abstractdocument.id:.2}", ""},
         {"bad format", "{fiscalinfo.fd:x}", ""},
+        // The mask is the front-end's: widths and decimals are bounded.
+        {"the widest padding", "{fiscalinfo.fd:064}", kWidest.c_str()},
+        {"the most decimals", "{fiscalinfo.fd:.64}", kMostDecimals.c_str()},
+        {"padding beyond the bound", "{fiscalinfo.fd:065}", ""},
+        {"padding of 50 million", "{fiscalinfo.fd:050000000}", ""},
+        {"padding beyond an int", "{fiscalinfo.fd:099999999999}", ""},
+        {"decimals beyond the bound", "{fiscalinfo.sum:.65}", ""},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -328,10 +337,14 @@ TEST_F(ClosingTest, MaskMakesTheBarcode)
             Singleton<FRCollection>::getInstance()->getFr(1)->setLastFiscalInfo(info);
             return closeInRegister();
         });
+        sandbox.log.clear();
         const mirel::CloseResultRequest answer = close(row.mask);
         EXPECT_EQ(answer.result(), mirel::OK);
         EXPECT_EQ(answer.checkid(), "5-9");
         EXPECT_EQ(answer.barcode(), row.barcode);
+        // A mask that fills no barcode says why.
+        EXPECT_EQ(sandbox.log.contains(QStringLiteral("Штрих-код чека не построен: Ошибка в маске")),
+                  *row.mask != 0 && *row.barcode == 0);
     }
 }
 

@@ -3,6 +3,7 @@
 // card, QR code, gift certificate and bonus points, and cancelling.
 #include "launchersaletest.h"
 #include "payment_event.h"
+#include "wait.h"
 
 #include "check.pb.h"
 #include "dialogs.pb.h"
@@ -90,12 +91,20 @@ terminal = qr
 approveAfter = 600000
 
 ; approved a few seconds after it is shown
-[Tavro.tenders.8]
+[Tavro.tenders.9]
 name = СБП с ожиданием
 type = 2
 processing = true
 terminal = qr
 approveAfter = 5000
+
+; approved the moment it is shown
+[Tavro.tenders.8]
+name = СБП мгновенная
+type = 2
+processing = true
+terminal = qr
+approveAfter = 0
 
 [Tavro.tenders.7]
 name = QR-код покупателя
@@ -318,7 +327,7 @@ TEST_F(PaymentProcessTest, CashWhileAQrPaymentWaitsIsRefused)
         frontEnd.release("showPaymentQr", grpc::Status::CANCELLED);
         return grpc::Status::OK;
     });
-    frontEnd.pushEvent(payment(Payment::QR, 8));
+    frontEnd.pushEvent(payment(Payment::QR, 9));
     ASSERT_TRUE(frontEnd.waitCalls("showPaymentQr", 1, kStepTimeoutMs));
 
     const mirel::AddPaymentResultRequest cash = pay(payment(Payment::CASH, 0, 4550));
@@ -330,8 +339,39 @@ TEST_F(PaymentProcessTest, CashWhileAQrPaymentWaitsIsRefused)
     EXPECT_EQ(frontEnd.calls("addPaymentResult")[1].as<mirel::AddPaymentResultRequest>().result(), mirel::OK);
     const mirel::Check check = receipt();
     ASSERT_EQ(check.payments_size(), 1);
-    EXPECT_EQ(check.payments(0).type().code(), 8);
+    EXPECT_EQ(check.payments(0).type().code(), 9);
     EXPECT_EQ(check.paid(), 4550);
+}
+
+// The core closes the code's dialog as soon as it raised it: the close may
+// come before the code's call has reached the front-end. Whatever the order,
+// no code stays on the front-end and the payment is answered without the
+// customer's cancel.
+TEST_F(PaymentProcessTest, QrCodeApprovedAtOnceIsWithdrawn)
+{
+    start();
+    // The front-end shows a code until its call ends; a cancel ends the
+    // code that is shown, if any (never more than one here).
+    frontEnd.hold("showPaymentQr");
+    frontEnd.setHandler("cancelCall", [this](const google::protobuf::Message &, google::protobuf::Message *,
+                                             grpc::ServerContext *) {
+        if (frontEnd.heldCount("showPaymentQr") > 0)
+            frontEnd.release("showPaymentQr", grpc::Status::CANCELLED);
+        return grpc::Status::OK;
+    });
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(scan("4600000000011").result(), mirel::OK);
+        ASSERT_EQ(subtotal().result(), mirel::OK);
+        const mirel::AddPaymentResultRequest paid = pay(payment(Payment::QR, 8));
+        EXPECT_EQ(paid.result(), mirel::OK);
+        ASSERT_EQ(receipt().payments_size(), 1);
+        EXPECT_EQ(receipt().payments(0).sum(), 4550);
+        EXPECT_TRUE(testsupport::waitUntil([this] { return frontEnd.heldCount("showPaymentQr") == 0; },
+                                           kStepTimeoutMs))
+            << "a payment code is left on the front-end";
+        ASSERT_EQ(nextCall<mirel::CloseResultRequest>(mirel::EvClose(), "closeResult").result(), mirel::OK);
+    }
 }
 
 TEST_F(PaymentProcessTest, GiftCertificatePaysPartlyAndAsksAgainOverItsBalance)

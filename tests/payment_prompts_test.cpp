@@ -85,6 +85,16 @@ TEST_F(PaymentPromptTest, BonusPaymentDialog)
     EXPECT_EQ(request.card().canspend(), 0);
     EXPECT_EQ(request.card().earn(), 750);
 
+    // No card to show: answered as no bonus spent, without a dialog.
+    sandbox.frontEnd.clearCalls();
+    sandbox.log.clear();
+    result = raise(176, {{"canInputBonusForSpend", true}, {"dialogId", 0}});
+    EXPECT_TRUE(sandbox.methods().empty());
+    EXPECT_FALSE(result.canceled());
+    ASSERT_TRUE(result.getData().isValid());
+    EXPECT_DOUBLE_EQ(result.getData().toDouble(), 0.0);
+    EXPECT_TRUE(sandbox.log.contains(QStringLiteral("payWithBonus: в событии нет карты")));
+
     // Not to be chosen: answered without a dialog, the receipt mirrored.
     sandbox.frontEnd.clearCalls();
     bridge.updates = 0;

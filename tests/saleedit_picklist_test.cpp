@@ -105,6 +105,29 @@ TEST_F(PickListTest, PagesThroughGroupsWithAndWithoutPrices)
     }
 }
 
+// The front-end's codes are barcodes or goods codes as the bridge is told:
+// the dictionary looks them up as one or the other.
+TEST_F(PickListTest, CodesAreBarcodesWhenTheBridgeIsSoConfigured)
+{
+    auto pears = card("3002", "Груши", 150, "кг");
+    pears->setBarcodes({"4600000000035"});
+    Singleton<TmcFactory>::getInstance()->addTmc(pears);
+    struct Case
+    {
+        const char *name;
+        bool barcodes;
+        std::string items;
+    } cases[] = {
+        {"goods codes", false, "3001 Яблоки Гала 0  b64:; "},
+        {"barcodes", true, "3002 Груши 0  b64:; "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Singleton<Config>::getInstance()->setValue("DravoMirel:pickListCodesIsBarcodes", c.barcodes);
+        EXPECT_EQ(summary(ask("", "", {"4600000000035", "3001"})), c.items);
+    }
+}
+
 TEST_F(PickListTest, CataloguesAsGroupsWhenTheBridgeIsSoConfigured)
 {
     bridge->catalogPicklist = true;

@@ -201,6 +201,46 @@ TEST_F(TableDialogsTest, ShiftAndReportRows)
     EXPECT_EQ(dates.first().cells(0), "05-03-2024 20:00");
 }
 
+// The store answers to what the table event asks for; the bridge passes
+// it on unchanged.
+TEST_F(TableDialogsTest, StoreQueriesTakeTheirArgumentsFromTheTableEvent)
+{
+    // Receipt 250 was returned whole: a return has nothing left to take.
+    for (const auto &item : Singleton<DocumentsDao>::getInstance()->getDocument(250)->getGoodsItems())
+        item->setQuantBack(item->getQuantity());
+
+    struct Case
+    {
+        const char *name;
+        Event table;
+        int count; // rows asked for, -1: all
+        QStringList ids;
+    };
+    const auto documents = [](const QString &name, const QVariant &value) {
+        return documentsEvent().addArgument(name, value);
+    };
+    const auto shifts = [](int from, const QString &serialNumber) {
+        return Event(85, {{"message", kDocumentsTitle}, {"from", from}, {"serialNumber", serialNumber}});
+    };
+    QStringList shift2;
+    for (int id = 100; id > 50; --id)
+        shift2.append(QString::number(id));
+    const Case cases[] = {
+        {"one shift", documents("shiftId", 2), -1, shift2},
+        {"returns only", documents("types", QVariant::fromValue(QList<EDocumentType>{DOCUMENT_BACK_BY_SALE})), -1, {}},
+        {"what a return can take from", documents("choiceType", DocumentsDao::kChoiceForReturn), 2, {"249", "248"}},
+        {"every shift", shifts(0, ""), -1, {"5", "4", "3", "2", "1"}},
+        {"shifts numbered from 4", shifts(4, ""), -1, {"5", "4"}},
+        {"shifts of this register", shifts(0, "0491000001"), -1, {"5", "4", "3", "2", "1"}},
+        {"shifts of another register", shifts(0, "0491000002"), -1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int count = c.count;
+        EXPECT_EQ(ids(rowsOf(c.table, count, "", 0)), c.ids);
+    }
+}
+
 TEST_F(TableDialogsTest, ChoiceListRows)
 {
     const int kMax = std::numeric_limits<int>::max();

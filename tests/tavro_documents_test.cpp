@@ -178,6 +178,44 @@ TEST_F(DocumentsCoreTest, ShiftsAndReportDates)
     EXPECT_TRUE(store()->hasShiftDocuments(4));
 }
 
+// The shift table leads to the receipts closed while the checkout runs:
+// they join the register's open shift, listed as the newest.
+TEST_F(DocumentsCoreTest, ReceiptsClosedInThisRunJoinAnOpenShiftOfTheTable)
+{
+    Singleton<ValutCollection>::getInstance()->addValut(Valut(1, 1, false, "Наличные"));
+    Singleton<Session>::getInstance()->setCashierName("Сидорова");
+    const auto sellBread = [] {
+        EXPECT_TRUE(run(163, {{"data", "4600000000011"}, {"source", 2}}));
+        EXPECT_TRUE(run(126));
+        EXPECT_TRUE(run(4, {{"amount", 45.50}, {"valCode", 1}}));
+        EXPECT_TRUE(run(137));
+        EXPECT_TRUE(run(137));
+    };
+    sellBread();
+    sellBread();
+
+    const QVector<ShiftRecord> shifts = store()->getShifts(10, 0, "", 0, "");
+    ASSERT_EQ(shifts.size(), 4);
+    const ShiftRecord open = shifts.first();
+    EXPECT_EQ(open.getId(), 4);
+    EXPECT_EQ(open.getNumber(), 1); // the register's shift
+    EXPECT_EQ(open.getCashierName(), "Сидорова");
+    EXPECT_FALSE(open.getCloseTime().isValid());
+    EXPECT_EQ(open.getSerialNumber(), "0491000001");
+    const QVector<DocumentHeader> closed = store()->getDocuments(open.getId(), 10, 0, {}, {}, {}, "", 0);
+    ASSERT_EQ(closed.size(), 2);
+
+    // Shift, document, view: the command reaches the newest receipt.
+    answerer.answers[85].enqueue(open.getId());
+    answerer.answers[86].enqueue(closed.first().getId());
+    answerer.answers[87].enqueue(true);
+    EXPECT_TRUE(run(215));
+    ASSERT_EQ(answerer.codes(), (QList<int>{85, 86, 87}));
+    const auto viewed = answerer.dialogs.at(2).value("document").value<QSharedPointer<AbstractDocument>>();
+    ASSERT_TRUE(viewed);
+    EXPECT_EQ(viewed->getId(), "1-122"); // the second receipt of this run, after 120 seeded
+}
+
 TEST_F(DocumentsCoreTest, CommandsRaiseTheTableDialogs)
 {
     answerer.answers[85].enqueue(2);

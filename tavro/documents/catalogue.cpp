@@ -49,12 +49,16 @@ TmcFactory::TmcFactory()
         addTmc(tmc);
 }
 
-QSharedPointer<Tmc> TmcFactory::createTmc(const QString &code, int, int) const
+QSharedPointer<Tmc> TmcFactory::createTmc(const QString &code, int searchMode, int) const
 {
-    if (const QSharedPointer<Tmc> tmc = m_byCode.value(code))
-        return tmc;
-    if (const QSharedPointer<Tmc> tmc = m_byBarcode.value(code))
-        return tmc;
+    if (searchMode != ByBarcode) {
+        if (const QSharedPointer<Tmc> tmc = m_byCode.value(code))
+            return tmc;
+    }
+    if (searchMode != ByCode) {
+        if (const QSharedPointer<Tmc> tmc = m_byBarcode.value(code))
+            return tmc;
+    }
     throw BarcodeNotFoundException(code);
 }
 

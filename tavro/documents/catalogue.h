@@ -46,14 +46,19 @@ private:
 };
 
 /*
- * The goods cards. createTmc() finds the card for a goods code (or for any
- * of its barcodes); it throws BarcodeNotFoundException, whose text is the
- * code, when there is none. Reached through Singleton<TmcFactory>; it
- * starts with the goods cards of the host data.
+ * The goods cards. createTmc() finds the card for a goods code or for any
+ * of its barcodes, as its search mode says; it throws
+ * BarcodeNotFoundException, whose text is the code, when there is none.
+ * Reached through Singleton<TmcFactory>; it starts with the goods cards of
+ * the host data.
  */
 class TmcFactory
 {
 public:
+    // What createTmc() takes `code` for: a goods code and then a barcode
+    // (what the checkout's lookups pass), or only the one or the other.
+    enum SearchMode { ByCodeOrBarcode = 1, ByCode = 2, ByBarcode = 3 };
+
     TmcFactory();
     virtual ~TmcFactory() = default;
     virtual QSharedPointer<Tmc> createTmc(const QString &code, int searchMode, int options) const;

@@ -76,8 +76,8 @@ public:
     void setGoodsPicture(const QString &code, const QByteArray &base64) { m_pictures.insert(code, base64); }
 
     // One level of the goods pick list, filtered by name (case ignored):
-    // - with `codes`, the goods of those codes (barcodes when
-    //   `codesAreBarcodes`) in that order, unknown ones left out;
+    // - with `codes`, the goods of those codes in that order, unknown ones
+    //   left out: barcodes when `codesAreBarcodes`, else goods codes;
     // - else with `catalogues`, the goods catalogues as groups (an empty
     //   `groupId`) or the goods of the catalogue `groupId`;
     // - else the configured groups of the top level (an empty `groupId`), or

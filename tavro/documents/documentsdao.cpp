@@ -20,6 +20,15 @@ QString statusName(EDocument::Status status)
     }
 }
 
+// Whether a return can still take goods from `document`.
+bool hasGoodsToReturn(const AbstractDocument &document)
+{
+    const auto goods = document.getGoodsItems();
+    return std::any_of(goods.cbegin(), goods.cend(), [](const QSharedPointer<TGoodsItem> &item) {
+        return item->getQuantity() - item->getQuantBack().toDouble() >= 0.0005;
+    });
+}
+
 // Walks `items` newest first, skipping `offset` matches and taking up to
 // `limit`; stops at the last one taken.
 template <typename Item, typename Match, typename Make>
@@ -101,11 +110,12 @@ QVector<DocumentHeader> DocumentsDao::getDocuments(int shiftId, int limit, int o
                                                    const QList<EDocumentType> &types,
                                                    const QList<EDocument::Status> &statuses,
                                                    const QList<EDocument::Status> &discardedStatuses,
-                                                   const QString &filter, int) const
+                                                   const QString &filter, int choiceType) const
 {
     const auto match = [&](const StoredDocument &stored) {
         const AbstractDocument &document = *stored.document;
         return (shiftId == 0 || stored.shiftId == shiftId)
+            && (choiceType != kChoiceForReturn || hasGoodsToReturn(document))
             && (types.isEmpty() || types.contains(EDocumentType(document.getType())))
             && (statuses.isEmpty() || statuses.contains(document.getStatus()))
             && !discardedStatuses.contains(document.getStatus())
@@ -115,11 +125,12 @@ QVector<DocumentHeader> DocumentsDao::getDocuments(int shiftId, int limit, int o
     return page(m_documents, limit, offset, match, &DocumentsDao::headerOf);
 }
 
-QVector<ShiftRecord> DocumentsDao::getShifts(int limit, int offset, const QString &filter, int,
-                                             const QString &) const
+QVector<ShiftRecord> DocumentsDao::getShifts(int limit, int offset, const QString &filter, int from,
+                                             const QString &serialNumber) const
 {
     const auto match = [&](const ShiftRecord &shift) {
-        return holds(QString::number(shift.getNumber()), filter) || holds(shift.getCashierName(), filter);
+        return shift.getNumber() >= from && (serialNumber.isEmpty() || shift.getSerialNumber() == serialNumber)
+            && (holds(QString::number(shift.getNumber()), filter) || holds(shift.getCashierName(), filter));
     };
     return page(m_shifts, limit, offset, match, [](const ShiftRecord &shift) { return shift; });
 }

@@ -23,6 +23,9 @@
 class DocumentsDao
 {
 public:
+    // The choice type of the documents a return is chosen from.
+    static constexpr int kChoiceForReturn = 1;
+
     DocumentsDao();
 
     // Whether the shift `shiftId` holds documents: stored ones, or as set.
@@ -40,14 +43,15 @@ public:
     // every shift), of the types and statuses given (empty lists: any),
     // none of the discarded statuses, whose number, number in the fiscal
     // register or type name holds `filter` (case ignored). The choice type
-    // is the caller's purpose; the stand-in lists the same for each.
+    // is the caller's purpose: kChoiceForReturn lists only documents that
+    // still hold goods not returned; any other lists them all.
     QVector<DocumentHeader> getDocuments(int shiftId, int limit, int offset, const QList<EDocumentType> &types,
                                          const QList<EDocument::Status> &statuses,
                                          const QList<EDocument::Status> &discardedStatuses, const QString &filter,
                                          int choiceType) const;
     // Up to `limit` shifts from `offset` on whose number or cashier's name
-    // holds `filter` (case ignored). The stand-in keeps one register: `from`
-    // and `serialNumber` select nothing.
+    // holds `filter` (case ignored), numbered `from` or above (0: any), of
+    // the fiscal register with the serial number `serialNumber` (empty: any).
     QVector<ShiftRecord> getShifts(int limit, int offset, const QString &filter, int from,
                                    const QString &serialNumber) const;
     // The dates that the report `reportName` can be made for: the closing

@@ -21,10 +21,10 @@ PickListItem goodsEntry(const Tmc &goods)
     return PickListItem{goods.getName(), QString::fromLatin1(picture), false, goods.getCode()};
 }
 
-QSharedPointer<Tmc> findGoods(const QString &code)
+QSharedPointer<Tmc> findGoods(const QString &code, int searchMode = TmcFactory::ByCodeOrBarcode)
 {
     try {
-        return Singleton<TmcFactory>::getInstance()->createTmc(code, 1, 0);
+        return Singleton<TmcFactory>::getInstance()->createTmc(code, searchMode, 0);
     } catch (const BarcodeNotFoundException &) {
         return {};
     }
@@ -84,13 +84,11 @@ QVector<PickListItem> DictionariesDao::getPickList(const QString &groupId, const
                                                    const QStringList &codes, bool catalogues,
                                                    bool codesAreBarcodes) const
 {
-    // Barcodes and goods codes find the same cards here; the flag only
-    // tells which one the caller has.
-    Q_UNUSED(codesAreBarcodes);
     QVector<PickListItem> entries;
     if (!codes.isEmpty()) {
         for (const QString &code : codes) {
-            if (const QSharedPointer<Tmc> goods = findGoods(code))
+            if (const QSharedPointer<Tmc> goods =
+                    findGoods(code, codesAreBarcodes ? TmcFactory::ByBarcode : TmcFactory::ByCode))
                 entries.append(goodsEntry(*goods));
         }
     } else if (catalogues) {

@@ -18,6 +18,9 @@ public:
     void setOpenTime(const QDateTime &time) { m_openTime = time; }
     QDateTime getCloseTime() const { return m_closeTime; }
     void setCloseTime(const QDateTime &time) { m_closeTime = time; }
+    // The serial number of the fiscal register the shift was worked on.
+    QString getSerialNumber() const { return m_serialNumber; }
+    void setSerialNumber(const QString &number) { m_serialNumber = number; }
 
 private:
     int m_id = 0;
@@ -25,4 +28,5 @@ private:
     QString m_cashierName;
     QDateTime m_openTime;
     QDateTime m_closeTime;
+    QString m_serialNumber;
 };

@@ -36,6 +36,21 @@ QVariant lookUp(const QString &source, const QString &field, const QList<QObject
     return QVariant();
 }
 
+// The mask comes from outside: a width or a number of decimals beyond this
+// is refused rather than built (a width of 050000000 would make 50 million
+// characters).
+const int kLongestFormat = 64;
+
+// A width or number of decimals of a format; refused beyond kLongestFormat.
+int formatLength(const QString &digits, const QString &format, const QString &mask)
+{
+    bool ok = false;
+    const int length = digits.toInt(&ok);
+    if (!ok || length > kLongestFormat)
+        maskError(mask, QStringLiteral("формат \"%1\" длиннее %2 знаков").arg(format).arg(kLongestFormat));
+    return length;
+}
+
 QString render(const QVariant &value, const QString &format, const QString &mask)
 {
     if (value.userType() == QMetaType::QDateTime)
@@ -45,19 +60,19 @@ QString render(const QVariant &value, const QString &format, const QString &mask
     const QRegularExpressionMatch match = formatSyntax.match(format);
     if (!match.hasMatch())
         maskError(mask, QStringLiteral("формат \"%1\"").arg(format));
+    const int width = match.captured(1).isEmpty() ? 0 : formatLength(match.captured(1), format, mask);
     QString text;
     if (!match.captured(2).isEmpty()) {
+        const int decimals = formatLength(match.captured(2), format, mask);
         bool number = false;
         const double x = value.toDouble(&number);
         if (!number)
             maskError(mask, QStringLiteral("формат \"%1\" не для числа").arg(format));
-        text = QString::number(x, 'f', match.captured(2).toInt());
+        text = QString::number(x, 'f', decimals);
     } else {
         text = value.toString();
     }
-    if (!match.captured(1).isEmpty())
-        text = text.rightJustified(match.captured(1).toInt(), QLatin1Char('0'));
-    return text;
+    return text.rightJustified(width, QLatin1Char('0'));
 }
 
 } // namespace

@@ -29,6 +29,8 @@ public:
     void setFnNumber(const QString &fn) { m_fn = fn; }
     QString getRegNumber() const { return m_regNumber; }
     void setRegNumber(const QString &number) { m_regNumber = number; }
+    QString getSerialNumber() const { return m_serialNumber; }
+    void setSerialNumber(const QString &number) { m_serialNumber = number; }
     // The number of the last fiscal document (0 before the first).
     int getLastDocumentNumber() const { return m_lastDocument; }
     void setLastDocumentNumber(int number) { m_lastDocument = number; }
@@ -57,6 +59,7 @@ private:
     int m_receiptCount = 0;
     QString m_fn;
     QString m_regNumber;
+    QString m_serialNumber;
     int m_lastDocument = 0;
     FiscalInfo m_lastInfo;
     QMap<int, double> m_cash;

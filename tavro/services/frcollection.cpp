@@ -17,6 +17,7 @@ FRCollection::FRCollection(QObject *parent)
     fr->setLastDocumentNumber(config->getInt(key("lastDocument"), 0));
     fr->setFnNumber(config->getString(key("fn"), QStringLiteral("9999078900012345")));
     fr->setRegNumber(config->getString(key("regNumber"), QStringLiteral("0000000001012345")));
+    fr->setSerialNumber(config->getString(key("serialNumber"), QStringLiteral("0491000001")));
     fr->setFailingCloses(config->getInt(key("failCloses"), 0));
     for (const QString &code : config->getChildKeys(QStringLiteral("Tavro.fiscal.cash")))
         fr->addCash(code.toInt(), config->getDouble(QStringLiteral("Tavro.fiscal.cash:") + code, 0));

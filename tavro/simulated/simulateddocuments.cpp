@@ -3,15 +3,20 @@
 #include "actionqueuecontroller.h"
 #include "catalogue.h"
 #include "config.h"
+#include "currenttime.h"
 #include "dialog.h"
 #include "discountcodes.h"
 #include "documentsdao.h"
+#include "frcollection.h"
 #include "mockfactory.h"
 #include "reportchoiceparams.h"
 #include "saledocument.h"
+#include "session.h"
 #include "singleton.h"
 
 #include <QDateTime>
+
+#include <limits>
 
 namespace SimulatedDocuments {
 
@@ -24,6 +29,13 @@ const QDateTime kFirstShiftOpens(QDate(2024, 3, 1), QTime(8, 0));
 const int kShiftHours = 12;
 const int kMinutesBetweenReceipts = 10;
 const int kFrNumberBase = 10000;
+
+// The serial number of the checkout's fiscal register; empty without one.
+QString registerSerialNumber()
+{
+    const FiscalRegister *fr = Singleton<FRCollection>::getInstance()->mainFr();
+    return fr ? fr->getSerialNumber() : QString();
+}
 
 tr::TrList titleOf(const QString &id, const QString &text)
 {
@@ -138,6 +150,7 @@ void seed(DocumentsDao &store)
         return;
 
     const QList<QSharedPointer<Tmc>> goods = seedGoods();
+    const QString serialNumber = registerSerialNumber();
     const int shifts = (count + perShift - 1) / perShift;
     for (int k = 0; k < shifts; ++k) {
         ShiftRecord shift;
@@ -146,6 +159,7 @@ void seed(DocumentsDao &store)
         shift.setCashierName(cashiers.at(k % cashiers.size()));
         shift.setOpenTime(kFirstShiftOpens.addDays(k));
         shift.setCloseTime(shift.getOpenTime().addSecs(kShiftHours * 3600));
+        shift.setSerialNumber(serialNumber);
         store.addShift(shift);
         for (int j = 0; j < perShift && k * perShift + j < count; ++j) {
             const int number = k * perShift + j + 1;
@@ -154,6 +168,25 @@ void seed(DocumentsDao &store)
                               shift.getOpenTime().addSecs(60 * kMinutesBetweenReceipts * (j + 1)));
         }
     }
+}
+
+int openShift(DocumentsDao &store)
+{
+    int newest = 0;
+    for (const ShiftRecord &shift : store.getShifts(std::numeric_limits<int>::max(), 0, QString(), 0, QString())) {
+        if (!shift.getCloseTime().isValid())
+            return shift.getId();
+        newest = std::max(newest, shift.getId());
+    }
+    const FiscalRegister *fr = Singleton<FRCollection>::getInstance()->mainFr();
+    ShiftRecord shift;
+    shift.setId(newest + 1);
+    shift.setNumber(fr ? fr->getShiftNumber() : shift.getId());
+    shift.setSerialNumber(registerSerialNumber());
+    shift.setCashierName(Singleton<Session>::getInstance()->getCashierName());
+    shift.setOpenTime(MockFactory<CurrentTime>::creator()->currentDateTime());
+    store.addShift(shift);
+    return shift.getId();
 }
 
 void install(ActionQueueController *queue)

@@ -11,7 +11,8 @@ class DocumentsDao;
  * "Tavro.documents" with "seed" (how many closed sale receipts to make, 0
  * by default), "perShift" (receipts per shift, 50) and "cashiers" (the
  * cashiers' names, taken in turn per shift). The receipts are made from the
- * goods of HostCatalogue, paid in cash, in closed shifts one day apart;
+ * goods of HostCatalogue, paid in cash, in closed shifts one day apart
+ * on the fiscal register of FRCollection;
  * the README's "Stored documents" documents the exact numbers.
  *
  * install() sets the commands:
@@ -23,5 +24,10 @@ class DocumentsDao;
  */
 namespace SimulatedDocuments {
 void seed(DocumentsDao &store);
+// The shift that documents closed in this run join: the store's open shift
+// (one without a closing time), opened now when the store has none, with
+// the fiscal register's shift number and serial number (without a register
+// its number is its id) and the session's cashier. Returns its id.
+int openShift(DocumentsDao &store);
 void install(ActionQueueController *queue);
 }

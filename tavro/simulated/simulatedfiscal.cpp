@@ -15,6 +15,7 @@
 #include "moneydocumentlogic.h"
 #include "services.h"
 #include "session.h"
+#include "simulateddocuments.h"
 #include "simulatedreturns.h"
 #include "singleton.h"
 #include "valutcollection.h"
@@ -74,7 +75,7 @@ bool isCash(int valCode)
 }
 
 // Closes a document for good and keeps it in the store of documents, in
-// the current shift: its identifier is the cash code and its place in the
+// the store's open shift: its identifier is the cash code and its place in the
 // store; a document without a number of its own takes that place too.
 // `fiscalNumber`: its document number in the fiscal register, 0 when none.
 void keep(const QSharedPointer<AbstractDocument> &doc, int fiscalNumber)
@@ -85,7 +86,7 @@ void keep(const QSharedPointer<AbstractDocument> &doc, int fiscalNumber)
     if (doc->getNumber() == 0)
         doc->setNumber(place);
     doc->setStatus(EDocument::CLOSED);
-    dao->addDocument(doc, Singleton<Session>::getInstance()->getShift()->getId(), fiscalNumber,
+    dao->addDocument(doc, SimulatedDocuments::openShift(*dao), fiscalNumber,
                      MockFactory<CurrentTime>::creator()->currentDateTime());
 }
 

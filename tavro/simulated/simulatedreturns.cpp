@@ -89,7 +89,7 @@ QSharedPointer<AbstractDocument> chooseSale()
              {QStringLiteral("types"), QVariant::fromValue(QList<EDocumentType>{DOCUMENT_SALE})},
              {QStringLiteral("statuses"), QVariant::fromValue(QList<EDocument::Status>{EDocument::CLOSED})},
              {QStringLiteral("discardedStatuses"), QVariant::fromValue(QList<EDocument::Status>())},
-             {QStringLiteral("choiceType"), 1}});
+             {QStringLiteral("choiceType"), DocumentsDao::kChoiceForReturn}});
     if (row.canceled())
         return {};
     return store->getDocument(row.getData().toInt());
