@@ -80,13 +80,14 @@ bAIgV3corqBs2TW2xS6ZahZ19hbT+zk73JY2ejmTAaLNQiA=
 // nobody.
 const char kNoRootCertificate[] = "no certificate";
 
-// How long the stream's channel gives one connection attempt, its TLS
-// handshake included. gRPC's own limit is twenty seconds, and an attempt
-// that a front-end going away accepted and never answers (or a network that
-// drops packets) holds the stream that long after the front-end is back.
-// Only the stream's channel is cut short: a handshake that takes longer
-// under load costs the stream one more attempt, while the calls' channel
-// keeps gRPC's limit, since a call that failed that way would be lost.
+// How long a channel that the stream reconnects over gives one connection
+// attempt, its TLS handshake included. gRPC's own limit is twenty seconds,
+// and an attempt that a front-end going away accepted and never answers (or
+// a network that drops packets) holds the stream that long after the
+// front-end is back. Only those channels are cut short: a handshake that
+// takes longer under load costs the stream one more attempt, while the
+// stream's first channel and the calls' channel keep gRPC's limit (a call
+// that failed that way would be lost).
 const int kStreamConnectLimitMs = 2000;
 
 } // namespace
@@ -266,7 +267,7 @@ void DravoMirelApi::runEvents()
     request.set_exclude(false);
     request.set_reconnect(false);
 
-    std::shared_ptr<grpc::Channel> channel = newChannel(kStreamConnectLimitMs);
+    std::shared_ptr<grpc::Channel> channel = newChannel();
     std::unique_ptr<Stub> stub = mirel::Api::NewStub(channel);
 
     std::unique_lock<std::mutex> locker(m_mutex);
