@@ -12,6 +12,7 @@
 #include <grpc/grpc.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
+#include <grpcpp/support/channel_arguments.h>
 
 #include <openssl/crypto.h>
 
@@ -22,6 +23,10 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
 
 namespace {
 
@@ -75,6 +80,16 @@ bAIgV3corqBs2TW2xS6ZahZ19hbT+zk73JY2ejmTAaLNQiA=
 // nobody.
 const char kNoRootCertificate[] = "no certificate";
 
+// How long a channel that the stream reconnects over gives one connection
+// attempt, its TLS handshake included. gRPC's own limit is twenty seconds,
+// and an attempt that a front-end going away accepted and never answers (or
+// a network that drops packets) holds the stream that long after the
+// front-end is back. Only those channels are cut short: a handshake that
+// takes longer under load costs the stream one more attempt, while the
+// stream's first channel and the calls' channel keep gRPC's limit (a call
+// that failed that way would be lost).
+const int kStreamConnectLimitMs = 2000;
+
 } // namespace
 
 // One dialog call whose RPC runs on a pool thread. Shared by the waiting
@@ -87,6 +102,7 @@ struct DravoMirelApi::PendingCall
     std::unique_ptr<google::protobuf::Message> request; // a copy: the caller's may be gone
     std::unique_ptr<google::protobuf::Message> reply;
     Call call;
+    std::shared_ptr<Stub> stub; // the calls' stub when the RPC starts; dropped with `context`
     // The call's gRPC state, with its reference to the channel. The worker
     // drops it once the RPC is over (under m_pendingMutex and `mutex`), so that
     // nothing of the call outlives the worker's TLS clean-up or the client.
@@ -119,15 +135,17 @@ DravoMirelApi::DravoMirelApi(QObject *parent)
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &DravoMirelApi::stopEvents);
 
-    const QString address = Singleton<Config>::getInstance()->getString(QStringLiteral("DravoMirel:address"),
-                                                                         QStringLiteral("localhost:3200"));
+    m_address = Singleton<Config>::getInstance()
+                    ->getString(QStringLiteral("DravoMirel:address"), QStringLiteral("localhost:3200"))
+                    .toStdString();
     const QString certificate = rootCertificate();
     m_logger->debug(QStringLiteral("Используется сертификат:\n") + certificate);
 
     grpc::SslCredentialsOptions options;
     options.pem_root_certs = certificate.toStdString();
-    m_channel = grpc::CreateChannel(address.toStdString(), grpc::SslCredentials(options));
-    m_stub = mirel::Api::NewStub(m_channel);
+    m_credentials = grpc::SslCredentials(options);
+    m_callChannel = newChannel();
+    m_callStub = mirel::Api::NewStub(m_callChannel);
 
     QThreadPool *pool = QThreadPool::globalInstance();
     if (pool->maxThreadCount() <= 3)
@@ -166,6 +184,65 @@ QString DravoMirelApi::rootCertificate()
     return QString::fromUtf8(text);
 }
 
+// A channel of its own: gRPC shares one connection among the channels to
+// the same address by default, and a fresh channel must not inherit the
+// attempt that holds up the old one. `connectLimitMs` 0 keeps gRPC's limit
+// for one connection attempt.
+std::shared_ptr<grpc::Channel> DravoMirelApi::newChannel(int connectLimitMs) const
+{
+    grpc::ChannelArguments arguments;
+    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    if (connectLimitMs > 0)
+        arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, connectLimitMs);
+    return grpc::CreateCustomChannel(m_address, m_credentials, arguments);
+}
+
+std::shared_ptr<DravoMirelApi::Stub> DravoMirelApi::callStub() const
+{
+    std::lock_guard<std::mutex> locker(m_callChannelMutex);
+    return m_callStub;
+}
+
+// Called once a stream has reached the front-end. A calls' channel that is
+// still connecting may be held by an attempt that the front-end accepted as
+// it went and never answered, for up to gRPC's twenty seconds; one that
+// failed fails every call at once until its next attempt succeeds. Either
+// way the front-end is back: calls from now on go over a fresh channel, and
+// those already under way end on the old one, which they keep alive.
+void DravoMirelApi::renewStuckCallChannel()
+{
+    std::shared_ptr<grpc::Channel> stale;
+    std::shared_ptr<Stub> staleStub;
+    std::lock_guard<std::mutex> locker(m_callChannelMutex);
+    const grpc_connectivity_state state = m_callChannel->GetState(false);
+    if (state != GRPC_CHANNEL_CONNECTING && state != GRPC_CHANNEL_TRANSIENT_FAILURE)
+        return;
+    stale = std::exchange(m_callChannel, newChannel());
+    staleStub = std::exchange(m_callStub, mirel::Api::NewStub(m_callChannel));
+}
+
+// Lets the stream's channel make its connection attempt (ended by its own
+// limit) and tells whether it connected; stops waiting once the stream is
+// being stopped.
+bool DravoMirelApi::waitConnected(grpc::Channel &channel)
+{
+    const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(2 * kStreamConnectLimitMs);
+    grpc_connectivity_state state = channel.GetState(true);
+    while (state == GRPC_CHANNEL_IDLE || state == GRPC_CHANNEL_CONNECTING) {
+        {
+            std::lock_guard<std::mutex> locker(m_mutex);
+            if (!m_running)
+                return false;
+        }
+        const auto now = std::chrono::system_clock::now();
+        if (now >= deadline)
+            return false;
+        channel.WaitForStateChange(state, std::min(deadline, now + std::chrono::milliseconds(100)));
+        state = channel.GetState(true);
+    }
+    return state == GRPC_CHANNEL_READY;
+}
+
 void DravoMirelApi::init(const QStringList &types)
 {
     m_types = types;
@@ -190,6 +267,9 @@ void DravoMirelApi::runEvents()
     request.set_exclude(false);
     request.set_reconnect(false);
 
+    std::shared_ptr<grpc::Channel> channel = newChannel();
+    std::unique_ptr<Stub> stub = mirel::Api::NewStub(channel);
+
     std::unique_lock<std::mutex> locker(m_mutex);
     int attempt = 0;
     while (m_running) {
@@ -197,19 +277,25 @@ void DravoMirelApi::runEvents()
         // context is recorded, so stopEvents() either cancels that context
         // or clears m_running before the next test: no stream opens unseen.
         waitReconnect(attempt);
-        // A channel that failed to connect waits out its own backoff before
-        // it tries again (growing to two minutes), and a stream opened
-        // meanwhile fails at once without touching the network. The stream's
-        // own pace decides when the next real attempt is made; gRPC's own
-        // limit for one attempt (its TLS handshake included) stays as it is.
-        if (attempt > 0)
-            grpc::experimental::ChannelResetConnectionBackoff(m_channel.get());
+        // A channel that lost its connection or failed to connect would
+        // fail a stream at once while it waits out its backoff (growing to
+        // two minutes) or an attempt already under way. A fresh one makes
+        // one new attempt, which the stream waits for.
+        if (attempt > 0 && channel->GetState(false) != GRPC_CHANNEL_READY) {
+            stub.reset();
+            channel = newChannel(kStreamConnectLimitMs);
+            stub = mirel::Api::NewStub(channel);
+        }
         grpc::ClientContext context;
         m_activeContext = &context;
         locker.unlock();
 
+        // The front-end is there once the stream's channel has connected,
+        // and the calls made for the events to come must reach it too.
+        if (waitConnected(*channel))
+            renewStuckCallChannel();
         logRequest(QStringLiteral("events"), request);
-        std::unique_ptr<grpc::ClientReader<mirel::Event>> reader = m_stub->events(&context, request);
+        std::unique_ptr<grpc::ClientReader<mirel::Event>> reader = stub->events(&context, request);
         ++attempt;
         mirel::Event event;
         while (reader->Read(&event)) {
@@ -228,6 +314,8 @@ void DravoMirelApi::runEvents()
         m_activeContext = nullptr;
     }
     locker.unlock();
+    stub.reset();
+    channel.reset();
     releaseThreadTlsState();
 }
 
@@ -254,8 +342,9 @@ void DravoMirelApi::sync(const QString &name, const google::protobuf::Message &r
                          google::protobuf::Message &reply, const Call &call)
 {
     grpc::ClientContext context;
+    const std::shared_ptr<Stub> stub = callStub();
     logRequest(name, request);
-    const grpc::Status status = call(&context, request, &reply);
+    const grpc::Status status = call(stub.get(), &context, request, &reply);
     logReply(name, status, &reply, &request);
 }
 
@@ -359,8 +448,10 @@ void DravoMirelApi::runWorker(const std::shared_ptr<PendingCall> &pending)
     // Waits out a reconnect phase of the stream.
     { std::lock_guard<std::mutex> order(m_mutex); }
 
+    pending->stub = callStub();
     logRequest(pending->name, *pending->request);
-    pending->status = pending->call(pending->context.get(), *pending->request, pending->reply.get());
+    pending->status =
+        pending->call(pending->stub.get(), pending->context.get(), *pending->request, pending->reply.get());
     logReply(pending->name, pending->status, pending->reply.get(), pending->request.get());
     {
         // Before the TLS state goes and before the client may count the call
@@ -370,6 +461,7 @@ void DravoMirelApi::runWorker(const std::shared_ptr<PendingCall> &pending)
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         std::lock_guard<std::mutex> locker(pending->mutex);
         pending->context.reset();
+        pending->stub.reset();
     }
     releaseThreadTlsState();
     {

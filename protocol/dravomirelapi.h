@@ -2,6 +2,8 @@
 
 #include "api.grpc.pb.h"
 
+#include <grpcpp/security/credentials.h>
+
 #include <QFuture>
 #include <QMetaType>
 #include <QObject>
@@ -32,7 +34,8 @@ class DravoMirelApi : public QObject
     struct PendingCall;
 
 public:
-    // Opens the TLS channel to "DravoMirel:address"; starts nothing.
+    // Opens the calls' TLS channel to "DravoMirel:address" (the stream opens
+    // channels of its own); starts nothing.
     explicit DravoMirelApi(QObject *parent = nullptr);
     // Stops the event stream; waits for dialog calls that were left behind
     // at shutdown after cancelling them.
@@ -156,7 +159,8 @@ protected:
     virtual void waitReconnect(int attempt);
 
 private:
-    using Call = std::function<grpc::Status(grpc::ClientContext *context,
+    using Stub = mirel::Api::Stub;
+    using Call = std::function<grpc::Status(Stub *stub, grpc::ClientContext *context,
                                             const google::protobuf::Message &request,
                                             google::protobuf::Message *reply)>;
 
@@ -178,6 +182,10 @@ private:
     void startWorker(const std::shared_ptr<PendingCall> &pending);
     void runWorker(const std::shared_ptr<PendingCall> &pending);
     void runEvents();
+    std::shared_ptr<grpc::Channel> newChannel(int connectLimitMs = 0) const;
+    std::shared_ptr<Stub> callStub() const;
+    void renewStuckCallChannel();
+    bool waitConnected(grpc::Channel &channel);
 
     void logRequest(const QString &name, const google::protobuf::Message &request) const;
     void logReply(const QString &name, const grpc::Status &status, const google::protobuf::Message *reply,
@@ -194,8 +202,14 @@ private:
     // Orders the stream's reconnect phase, the start of a dialog call's RPC
     // and the stopping of the stream. Never held while an event loop runs.
     std::mutex m_mutex;
-    std::shared_ptr<grpc::Channel> m_channel;
-    std::unique_ptr<mirel::Api::Stub> m_stub;
+    std::string m_address;
+    std::shared_ptr<grpc::ChannelCredentials> m_credentials;
+    // The calls' channel and its stub. A call keeps the stub (and with it
+    // the channel) it started on until it ends, also when the stream
+    // thread puts a fresh channel in its place meanwhile.
+    mutable std::mutex m_callChannelMutex;
+    std::shared_ptr<grpc::Channel> m_callChannel; // guarded by m_callChannelMutex
+    std::shared_ptr<Stub> m_callStub;             // guarded by m_callChannelMutex
     bool m_running = true; // guarded by m_mutex
     QFuture<void> m_eventsTask;
     grpc::ClientContext *m_activeContext = nullptr; // guarded by m_mutex; not owned

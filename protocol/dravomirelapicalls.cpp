@@ -7,9 +7,8 @@ using Stub = mirel::Api::Stub;
 template <typename Request, typename Reply>
 DravoMirelApi::Call DravoMirelApi::bind(grpc::Status (Stub::*method)(grpc::ClientContext *, const Request &, Reply *))
 {
-    Stub *stub = m_stub.get();
-    return [stub, method](grpc::ClientContext *context, const google::protobuf::Message &request,
-                          google::protobuf::Message *reply) {
+    return [method](Stub *stub, grpc::ClientContext *context, const google::protobuf::Message &request,
+                    google::protobuf::Message *reply) {
         return (stub->*method)(context, static_cast<const Request &>(request), static_cast<Reply *>(reply));
     };
 }

@@ -4,6 +4,8 @@
 
 #include "client_fixture.h"
 
+#include <silentlistener.h>
+
 #include "check.pb.h"
 #include "events.pb.h"
 
@@ -169,9 +171,10 @@ TEST_F(ClientTest, EveryAttemptFailsWhileTheFrontEndIsDown)
         EXPECT_TRUE(status.startsWith(QStringLiteral("Ответ на events, Статус: UNAVAILABLE, Сообщение: "))) << status.toStdString();
 }
 
-// The channel keeps trying about once a second however long the front-end
-// is away (gRPC's own pause would have grown to several seconds after the
-// first twenty), so the stream is back soon after the front-end.
+// Every attempt after a failed one goes over a channel of its own, so
+// gRPC's own pause between attempts (grown to several seconds after the
+// first twenty) never holds the stream back: it is back soon after the
+// front-end.
 TEST_F(ClientTest, StreamReopensSoonAfterALongOutage)
 {
     std::unique_ptr<testsupport::TestFrontEnd> revived;
@@ -192,6 +195,95 @@ TEST_F(ClientTest, StreamReopensSoonAfterALongOutage)
     revived = std::make_unique<testsupport::TestFrontEnd>(port);
     ASSERT_TRUE(revived->waitStreams(1, 10000));
     EXPECT_LT(back.elapsed(), 4000);
+}
+
+// gRPC, built without ThreadSanitizer, ends a call that a silent connection
+// holds up on one of its own threads and hands the call's strings over
+// under locks that ThreadSanitizer cannot see; such a call is left out there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kCallMayHangOnSilence = false;
+#else
+constexpr bool kCallMayHangOnSilence = true;
+#endif
+
+struct OutageRow
+{
+    const char *name;
+    int silentMs; // how long a silent listener holds the port first
+    int downMs;   // then how long the port stays closed
+};
+
+// However the front-end went away, the stream is back within a few seconds
+// of its return, and calls made right after reach the returned front-end
+// although a call made during the outage failed (or still hangs).
+TEST_F(ClientTest, StreamAndCallsAreBackSoonAfterAShortOutage)
+{
+    const OutageRow rows[] = {
+        {"QuickRestart", 0, 100},
+        {"RestartAfterThreeSeconds", 0, 3000},
+        // A front-end that takes connections while it goes, or a network
+        // that drops packets: the connection attempt made as the front-end
+        // went away hangs, and so does the call made meanwhile.
+        {"SilentListenerFirst", 3000, 0},
+    };
+    for (const OutageRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto first = std::make_unique<testsupport::TestFrontEnd>();
+        const int port = first->port();
+        config()->setValue(QStringLiteral("DravoMirel:address"), first->address());
+        log.clear();
+        DravoMirelApi api;
+        api.init({QStringLiteral("EvInit")});
+        ASSERT_TRUE(first->waitStreams(1));
+
+        QElapsedTimer away;
+        away.start();
+        first->stop();
+        std::unique_ptr<testsupport::SilentListener> silent;
+        if (row.silentMs > 0) {
+            silent = std::make_unique<testsupport::SilentListener>(port);
+            ASSERT_TRUE(silent->isListening());
+        }
+        // From a thread of its own: with the silent listener it hangs until
+        // the listener lets go of its connection.
+        std::thread outageCall;
+        if (!silent || kCallMayHangOnSilence) {
+            outageCall = std::thread([&] { api.setProgress(mirel::SetProgressRequest()); });
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return !linesStartingWith(QStringLiteral("Вызов setProgress")).isEmpty(); }));
+        }
+        testsupport::waitUntil([&] { return away.elapsed() >= row.silentMs; }, row.silentMs + 5000);
+        if (silent) {
+            EXPECT_GT(silent->connections(), 0);
+            silent->stopListening();
+        }
+        const qint64 closed = away.elapsed();
+        testsupport::waitUntil([&] { return away.elapsed() >= closed + row.downMs; }, row.downMs + 5000);
+
+        QElapsedTimer back;
+        back.start();
+        testsupport::TestFrontEnd revived(port);
+        mirel::ChoiceReply yes;
+        yes.set_result(true);
+        revived.setReply("choice", yes);
+        EXPECT_TRUE(revived.waitStreams(1, 30000));
+        EXPECT_LT(back.elapsed(), 4000);
+
+        QElapsedTimer calls;
+        calls.start();
+        api.initComplete();
+        mirel::ChoiceReply answer;
+        api.choice(mirel::ChoiceRequest(), answer);
+        EXPECT_LT(calls.elapsed(), 8000); // not gRPC's twenty seconds
+        EXPECT_EQ(revived.calls("initComplete").size(), 1u);
+        EXPECT_TRUE(answer.result());
+        const QStringList answers = linesStartingWith(QStringLiteral("Ответ на initComplete, Статус: "));
+        EXPECT_EQ(answers, QStringList{QStringLiteral(R"(Ответ на initComplete, Статус: OK, Результат: {})")});
+
+        silent.reset();
+        if (outageCall.joinable())
+            outageCall.join();
+    }
 }
 
 TEST_F(ClientTest, DefaultPauseComesBeforeTheThirdAttemptOnward)

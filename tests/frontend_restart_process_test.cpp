@@ -5,6 +5,7 @@
 #include "launcherprocess.h"
 #include "payment_event.h"
 #include "reliability_shop.h"
+#include "silentlistener.h"
 #include "storedreceipt.h"
 #include "testfrontend.h"
 #include "wait.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -28,9 +30,9 @@ using paymenttest::payment;
 using testsupport::TestFrontEnd;
 
 constexpr int kStepTimeoutMs = 20000;
-// A front-end server started again inside this process sometimes takes the
-// bridge's first connection only after about 15 s.
-constexpr int kReopenTimeoutMs = 45000;
+// How soon the bridge's stream finds a front-end that is back, however the
+// old one went.
+constexpr int kReopenLimitMs = 5000;
 
 using namespace reliability;
 
@@ -83,13 +85,25 @@ protected:
     // found it and the bridge is done with what the old one sent (an event
     // in flight as the front-end went may have been answered on the new
     // one): the calls that come from here on belong to what the test sends
-    // next.
-    void restartFrontEnd()
+    // next. With `silentFirst`, the port is first held by a listener that
+    // accepts the bridge's connection and never answers, as a network that
+    // drops packets would.
+    void restartFrontEnd(bool silentFirst = false)
     {
         frontEnd->stop();
         frontEnd.reset();
+        std::unique_ptr<testsupport::SilentListener> silent;
+        if (silentFirst) {
+            silent = std::make_unique<testsupport::SilentListener>(hostPort);
+            ASSERT_TRUE(silent->isListening());
+            ASSERT_TRUE(testsupport::waitUntil([&] { return silent->connections() > 0; }, kStepTimeoutMs));
+            silent->stopListening();
+        }
+        QElapsedTimer back;
+        back.start();
         frontEnd = std::make_unique<TestFrontEnd>(port, hostPort);
-        ASSERT_TRUE(frontEnd->waitStreams(1, kReopenTimeoutMs));
+        ASSERT_TRUE(frontEnd->waitStreams(1, kStepTimeoutMs));
+        EXPECT_LT(back.elapsed(), kReopenLimitMs);
         // The old stream's last reads are logged before the new stream opens.
         ASSERT_TRUE(testsupport::waitUntil([this] { return answeredAll(); }, kStepTimeoutMs));
     }
@@ -126,9 +140,10 @@ protected:
 
 // Again and again the front-end goes away: while a quantity prompt waits on it,
 // right after a payment was sent, with a scan in flight, and between two
-// receipts. After each return a further event shows the core's receipt on
-// the new front-end. At the end the launcher's own log shows, for each
-// kind of event it received, as many result calls made.
+// receipts (then first held by a listener that never answers). After each
+// return the stream is back within a few seconds and a further event shows
+// the core's receipt on the new front-end. At the end the launcher's own
+// log shows, for each kind of event it received, as many result calls made.
 TEST_F(FrontEndRestartTest, StoppedAndStartedAgainInTheMiddleOfSales)
 {
     // Each return costs the stream's one-second pause and a new TLS
@@ -169,7 +184,7 @@ TEST_F(FrontEndRestartTest, StoppedAndStartedAgainInTheMiddleOfSales)
         default:
             EXPECT_EQ(nextCall<mirel::CancelCheckResultRequest>(mirel::EvCancelCheck(), "cancelCheckResult").result(),
                       mirel::OK);
-            restartFrontEnd();
+            restartFrontEnd(true);
             scanAndCompare(kBread);
             break;
         }
