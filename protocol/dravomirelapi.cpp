@@ -87,8 +87,12 @@ const char kNoRootCertificate[] = "no certificate";
 // front-end is back. Only those channels are cut short: a handshake that
 // takes longer under load costs the stream one more attempt, while the
 // stream's first channel and the calls' channel keep gRPC's limit (a call
-// that failed that way would be lost).
+// that failed that way would be lost). An attempt that runs out of time
+// doubles the limit for the next one, up to kStreamConnectLimitMaxMs, so that
+// a front-end whose handshake is slow (a loaded machine) is still reached; a
+// connection brings it back down.
 const int kStreamConnectLimitMs = 2000;
+const int kStreamConnectLimitMaxMs = 8000;
 
 } // namespace
 
@@ -222,25 +226,25 @@ void DravoMirelApi::renewStuckCallChannel()
 }
 
 // Lets the stream's channel make its connection attempt (ended by its own
-// limit) and tells whether it connected; stops waiting once the stream is
-// being stopped.
-bool DravoMirelApi::waitConnected(grpc::Channel &channel)
+// limit, `connectLimitMs`) and returns the state it reached (READY once
+// connected); stops waiting once the stream is being stopped.
+grpc_connectivity_state DravoMirelApi::waitConnected(grpc::Channel &channel, int connectLimitMs)
 {
-    const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(2 * kStreamConnectLimitMs);
+    const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(2 * connectLimitMs);
     grpc_connectivity_state state = channel.GetState(true);
     while (state == GRPC_CHANNEL_IDLE || state == GRPC_CHANNEL_CONNECTING) {
         {
             std::lock_guard<std::mutex> locker(m_mutex);
             if (!m_running)
-                return false;
+                return state;
         }
         const auto now = std::chrono::system_clock::now();
         if (now >= deadline)
-            return false;
+            return state;
         channel.WaitForStateChange(state, std::min(deadline, now + std::chrono::milliseconds(100)));
         state = channel.GetState(true);
     }
-    return state == GRPC_CHANNEL_READY;
+    return state;
 }
 
 void DravoMirelApi::init(const QStringList &types)
@@ -272,6 +276,7 @@ void DravoMirelApi::runEvents()
 
     std::unique_lock<std::mutex> locker(m_mutex);
     int attempt = 0;
+    int connectLimitMs = kStreamConnectLimitMs;
     while (m_running) {
         // The mutex stays held from the test of m_running until the new
         // context is recorded, so stopEvents() either cancels that context
@@ -283,7 +288,7 @@ void DravoMirelApi::runEvents()
         // one new attempt, which the stream waits for.
         if (attempt > 0 && channel->GetState(false) != GRPC_CHANNEL_READY) {
             stub.reset();
-            channel = newChannel(kStreamConnectLimitMs);
+            channel = newChannel(connectLimitMs);
             stub = mirel::Api::NewStub(channel);
         }
         grpc::ClientContext context;
@@ -292,8 +297,14 @@ void DravoMirelApi::runEvents()
 
         // The front-end is there once the stream's channel has connected,
         // and the calls made for the events to come must reach it too.
-        if (waitConnected(*channel))
+        const auto connecting = std::chrono::steady_clock::now();
+        if (waitConnected(*channel, connectLimitMs) == GRPC_CHANNEL_READY) {
+            connectLimitMs = kStreamConnectLimitMs;
             renewStuckCallChannel();
+        } else if (std::chrono::steady_clock::now() - connecting >= std::chrono::milliseconds(connectLimitMs)) {
+            // Not refused at once: the attempt ran out of time.
+            connectLimitMs = std::min(2 * connectLimitMs, kStreamConnectLimitMaxMs);
+        }
         logRequest(QStringLiteral("events"), request);
         std::unique_ptr<grpc::ClientReader<mirel::Event>> reader = stub->events(&context, request);
         ++attempt;

@@ -185,7 +185,7 @@ private:
     std::shared_ptr<grpc::Channel> newChannel(int connectLimitMs = 0) const;
     std::shared_ptr<Stub> callStub() const;
     void renewStuckCallChannel();
-    bool waitConnected(grpc::Channel &channel);
+    grpc_connectivity_state waitConnected(grpc::Channel &channel, int connectLimitMs);
 
     void logRequest(const QString &name, const google::protobuf::Message &request) const;
     void logReply(const QString &name, const grpc::Status &status, const google::protobuf::Message *reply,
