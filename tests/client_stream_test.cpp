@@ -5,6 +5,7 @@
 #include "client_fixture.h"
 
 #include <silentlistener.h>
+#include <slowrelay.h>
 
 #include "check.pb.h"
 #include "events.pb.h"
@@ -284,6 +285,27 @@ TEST_F(ClientTest, StreamAndCallsAreBackSoonAfterAShortOutage)
         if (outageCall.joinable())
             outageCall.join();
     }
+}
+
+// A front-end back on a loaded machine, whose TLS handshake is late: every
+// connection gets its first byte about three seconds after it was taken,
+// longer than the stream's first reconnection attempt may take.
+TEST_F(ClientTest, StreamIsBackWhenTheFrontEndHandshakeIsSlow)
+{
+    auto first = std::make_unique<testsupport::TestFrontEnd>();
+    const int port = first->port();
+    config()->setValue(QStringLiteral("DravoMirel:address"), first->address());
+    DravoMirelApi api;
+    api.init({QStringLiteral("EvInit")});
+    ASSERT_TRUE(first->waitStreams(1));
+    first->stop();
+
+    // The certificate names 127.0.0.1, whatever the port behind the relay.
+    testsupport::TestFrontEnd revived;
+    testsupport::SlowRelay relay(port, revived.port(), 3000);
+    ASSERT_TRUE(relay.isListening());
+    EXPECT_TRUE(revived.waitStreams(1, 20000));
+    EXPECT_GE(relay.connections(), 2); // the first attempt ran out of time
 }
 
 TEST_F(ClientTest, DefaultPauseComesBeforeTheThirdAttemptOnward)
