@@ -24,6 +24,12 @@ namespace {
 using clienttest::ClientTest;
 using clienttest::config;
 
+// How soon the stream is back once the front-end listens again: about a
+// second, with room for a loaded machine, and well below the twenty seconds
+// of a connection attempt left hanging. Not scaled in sanitizer builds,
+// where that would no longer tell the two apart.
+constexpr int kReopenLimitMs = 6000;
+
 // A client whose pauses between stream attempts the test controls: attempts
 // numbered below allowed() pass at once, later ones wait.
 class GatedClient : public DravoMirelApi
@@ -191,11 +197,13 @@ TEST_F(ClientTest, StreamReopensSoonAfterALongOutage)
     away.start();
     testsupport::waitUntil([&] { return away.elapsed() >= 20000; }, 25000);
 
+    // Counted from when the new front-end listens: starting its server alone
+    // can take seconds on a loaded machine.
+    revived = std::make_unique<testsupport::TestFrontEnd>(port);
     QElapsedTimer back;
     back.start();
-    revived = std::make_unique<testsupport::TestFrontEnd>(port);
     ASSERT_TRUE(revived->waitStreams(1, 10000));
-    EXPECT_LT(back.elapsed(), 4000);
+    EXPECT_LT(back.elapsed(), kReopenLimitMs);
 }
 
 // gRPC, built without ThreadSanitizer, ends a call that a silent connection
@@ -261,14 +269,14 @@ TEST_F(ClientTest, StreamAndCallsAreBackSoonAfterAShortOutage)
         const qint64 closed = away.elapsed();
         testsupport::waitUntil([&] { return away.elapsed() >= closed + row.downMs; }, row.downMs + 5000);
 
+        testsupport::TestFrontEnd revived(port);
         QElapsedTimer back;
         back.start();
-        testsupport::TestFrontEnd revived(port);
         mirel::ChoiceReply yes;
         yes.set_result(true);
         revived.setReply("choice", yes);
         EXPECT_TRUE(revived.waitStreams(1, 30000));
-        EXPECT_LT(back.elapsed(), 4000);
+        EXPECT_LT(back.elapsed(), kReopenLimitMs);
 
         QElapsedTimer calls;
         calls.start();

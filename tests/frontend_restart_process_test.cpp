@@ -31,8 +31,9 @@ using testsupport::TestFrontEnd;
 
 constexpr int kStepTimeoutMs = 20000;
 // How soon the bridge's stream finds a front-end that is back, however the
-// old one went.
-constexpr int kReopenLimitMs = 5000;
+// old one went: about a second, with room for a loaded machine, and well
+// below the twenty seconds of a connection attempt left hanging.
+constexpr int kReopenLimitMs = 6000;
 
 using namespace reliability;
 
@@ -99,9 +100,11 @@ protected:
             ASSERT_TRUE(testsupport::waitUntil([&] { return silent->connections() > 0; }, kStepTimeoutMs));
             silent->stopListening();
         }
+        // Counted from when the new front-end listens: starting its server
+        // alone can take seconds on a loaded machine.
+        frontEnd = std::make_unique<TestFrontEnd>(port, hostPort);
         QElapsedTimer back;
         back.start();
-        frontEnd = std::make_unique<TestFrontEnd>(port, hostPort);
         ASSERT_TRUE(frontEnd->waitStreams(1, kStepTimeoutMs));
         EXPECT_LT(back.elapsed(), kReopenLimitMs);
         // The old stream's last reads are logged before the new stream opens.
