@@ -76,6 +76,13 @@ protected:
         config()->setValue(QStringLiteral("DravoMirel:rootCertificate"),
                            testsupport::TestCertificates::instance().caFile());
     }
+    // A failure shows what the client logged, with times: a flake seen once
+    // under load is then explained by its own run.
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::fprintf(stderr, "--- the log captured since its last clear:\n%s", log.dump().c_str());
+    }
 
     // Lines of the client's log.
     QStringList lines() const { return log.texts(QStringLiteral("dravo-mirel")); }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdio>
+
 namespace testsupport {
 
 void LauncherSaleTest::start(const QByteArray &shop)
@@ -11,6 +13,12 @@ void LauncherSaleTest::start(const QByteArray &shop)
     ASSERT_TRUE(frontEnd.waitStreams(1, kStepTimeoutMs));
     frontEnd.pushEvent(mirel::EvInit());
     ASSERT_TRUE(frontEnd.waitCalls("initComplete", 1, kStepTimeoutMs));
+}
+
+LauncherSaleTest::~LauncherSaleTest()
+{
+    if (HasFailure())
+        std::fprintf(stderr, "--- bridge-launcher's log:\n%s", launcher.log().toUtf8().constData());
 }
 
 void LauncherSaleTest::shutDown()

@@ -25,6 +25,9 @@ class LauncherSaleTest : public ::testing::Test
 protected:
     static constexpr int kStepTimeoutMs = 20000;
 
+    // A failure shows the launcher's log (what the test has not read of it).
+    ~LauncherSaleTest() override;
+
     // Writes `shop` as the host's shop configuration, starts the launcher
     // and waits until it has answered the front-end's start.
     void start(const QByteArray &shop);

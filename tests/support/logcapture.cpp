@@ -5,6 +5,11 @@
 #include <log4cxx/logger.h>
 #include <log4cxx/spi/loggingevent.h>
 
+#include <QElapsedTimer>
+
+#include <cinttypes>
+#include <cstdio>
+
 namespace testsupport {
 
 class LogCapture::Appender : public log4cxx::AppenderSkeleton
@@ -25,11 +30,12 @@ public:
         else if (l <= log4cxx::Level::ERROR_INT)
             level = Log4Qt::Level::Error;
         std::lock_guard<std::mutex> lock(mutex);
-        lines.push_back({event->getLoggerName(), level, event->getMessage()});
+        lines.push_back({event->getLoggerName(), level, event->getMessage(), clock.elapsed()});
     }
     void close() override {}
     bool requiresLayout() const override { return false; }
 
+    QElapsedTimer clock; // started before the appender is added
     mutable std::mutex mutex;
     std::vector<LogLine> lines; // guarded by mutex
 };
@@ -37,6 +43,7 @@ public:
 LogCapture::LogCapture(Log4Qt::Level level)
     : m_appender(std::make_shared<Appender>())
 {
+    m_appender->clock.start();
     log4cxx::LoggerPtr root = log4cxx::Logger::getRootLogger();
     m_previousLevel = root->getLevel() ? root->getLevel()->toInt() : log4cxx::Level::DEBUG_INT;
     root->addAppender(m_appender);
@@ -78,6 +85,18 @@ void LogCapture::clear()
 {
     std::lock_guard<std::mutex> lock(m_appender->mutex);
     m_appender->lines.clear();
+}
+
+std::string LogCapture::dump() const
+{
+    static const char *const kLevels[] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR", "FATAL"};
+    std::string result;
+    for (const LogLine &line : lines()) {
+        char head[64];
+        std::snprintf(head, sizeof head, "%8" PRId64 " ms %-5s ", std::int64_t(line.atMs), kLevels[int(line.level)]);
+        result += head + line.logger + ' ' + line.text + '\n';
+    }
+    return result;
 }
 
 } // namespace testsupport

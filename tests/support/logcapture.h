@@ -16,6 +16,7 @@ struct LogLine
     std::string logger;
     Log4Qt::Level level;
     std::string text; // UTF-8, as the appenders receive it
+    qint64 atMs = 0;  // since the capture began
 };
 
 /*
@@ -35,6 +36,8 @@ public:
     int count(const QString &part, const QString &logger = QString()) const;
     bool contains(const QString &part, const QString &logger = QString()) const { return count(part, logger) > 0; }
     void clear();
+    // Every line with its time, logger and level: what a failed test prints.
+    std::string dump() const;
 
     class Appender;
 
