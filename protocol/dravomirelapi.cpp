@@ -352,8 +352,12 @@ void DravoMirelApi::stopEvents()
 void DravoMirelApi::sync(const QString &name, const google::protobuf::Message &request,
                          google::protobuf::Message &reply, const Call &call)
 {
-    grpc::ClientContext context;
+    // Declared before the context, so released after it: the last reference
+    // to a channel that the stream's thread has just replaced must be ours,
+    // whose release the thread sanitizer sees pair with that thread's, not
+    // the context's inside gRPC's library.
     const std::shared_ptr<Stub> stub = callStub();
+    grpc::ClientContext context;
     logRequest(name, request);
     const grpc::Status status = call(stub.get(), &context, request, &reply);
     logReply(name, status, &reply, &request);
