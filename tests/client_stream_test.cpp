@@ -16,6 +16,11 @@
 #include <QTimer>
 
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 #include <vector>
 
@@ -454,6 +459,58 @@ TEST_F(ClientTest, LogsTheTrustedCertificate)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     DravoMirelApi api;
     EXPECT_TRUE(lines().contains(QStringLiteral("Используется сертификат:\n") + QString::fromUtf8(file.readAll())));
+}
+
+// Whether a socket of another program could listen on 127.0.0.1:`port`:
+// asking to share the port as gRPC's servers do (`share`), or plainly, as
+// one would that the system had handed the port to as a free one.
+bool otherProgramCanListen(int port, bool share)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    if (share) {
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool listening = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                           && ::listen(fd, 1) == 0;
+    ::close(fd);
+    return listening;
+}
+
+// Test programs run side by side, and the tests above take a front-end
+// away and bring it back on its port. A server of another program on that
+// port would take some of the client's connections (whose certificate
+// authority it does not share), and nothing would tell why the client was
+// late.
+TEST_F(ClientTest, AFrontEndsPortIsItsOwnWhileItIsAway)
+{
+    const int port = frontEnd.port();
+    EXPECT_FALSE(otherProgramCanListen(port, true)) << "shared while it listens";
+
+    frontEnd.stop();
+    // No connection has used the port (none lingers in TIME_WAIT): only
+    // the front-end's hold keeps a plain listener out.
+    EXPECT_FALSE(otherProgramCanListen(port, false)) << "free for others while it is away";
+    // Away means refused, as a closed port is.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(fd);
+
+    // Still free for the front-end that comes back.
+    testsupport::TestFrontEnd revived(port);
+    config()->setValue(QStringLiteral("DravoMirel:address"), revived.address());
+    DravoMirelApi api;
+    api.init({QStringLiteral("EvInit")});
+    EXPECT_TRUE(revived.waitStreams(1));
 }
 
 } // namespace

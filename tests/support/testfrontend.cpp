@@ -5,10 +5,16 @@
 
 #include "api.grpc.pb.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace testsupport {
@@ -17,6 +23,69 @@ namespace {
 
 // How often a waiting server thread looks whether its client has gone.
 constexpr auto kCancelPoll = std::chrono::milliseconds(5);
+
+// Loopback ports of stopped front-ends, held by sockets that are bound and
+// never listen. The system hands none of them to anyone who asks it for a
+// free port, and a connection to them is refused as to a closed port. A
+// listener of our own that sets SO_REUSEADDR (gRPC's, the silent listener,
+// the relay) may still listen there.
+class PortReservations
+{
+public:
+    static PortReservations &instance()
+    {
+        static PortReservations reservations;
+        return reservations;
+    }
+
+    void reserve(int port)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (port <= 0 || m_sockets.count(port))
+            return;
+        // "localhost" may stand for both loopback addresses.
+        sockaddr_in v4{};
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(uint16_t(port));
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        holdAddress(port, AF_INET, reinterpret_cast<const sockaddr *>(&v4), sizeof v4);
+        sockaddr_in6 v6{};
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(uint16_t(port));
+        v6.sin6_addr = in6addr_loopback;
+        holdAddress(port, AF_INET6, reinterpret_cast<const sockaddr *>(&v6), sizeof v6);
+    }
+
+    void release(int port)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto range = m_sockets.equal_range(port);
+        for (auto it = range.first; it != range.second; ++it)
+            ::close(it->second);
+        m_sockets.erase(range.first, range.second);
+    }
+
+private:
+    // Best effort: an address the machine lacks is skipped.
+    void holdAddress(int port, int family, const sockaddr *address, socklen_t length)
+    {
+        const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return;
+        const int on = 1;
+        // Past connections of the port may linger in TIME_WAIT.
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (family == AF_INET6)
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        if (::bind(fd, address, length) == 0)
+            m_sockets.emplace(port, fd);
+        else
+            ::close(fd);
+    }
+
+    std::mutex m_mutex;
+    std::multimap<int, int> m_sockets; // port -> socket; guarded by m_mutex
+};
 
 struct HeldCall
 {
@@ -213,6 +282,10 @@ TestFrontEnd::TestFrontEnd(int port, int hostPort)
     options.pem_key_cert_pairs.push_back({certificates.serverKey(), certificates.serverCertificate()});
 
     grpc::ServerBuilder builder;
+    // gRPC would otherwise let a server of another test program listen on
+    // this port too (both setting SO_REUSEPORT), and the system would share
+    // the connections out between the two.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::SslServerCredentials(options), &m_port);
     // Every address of the name gets the same port.
     builder.AddListeningPort("localhost:" + std::to_string(hostPort), grpc::SslServerCredentials(options),
@@ -221,14 +294,25 @@ TestFrontEnd::TestFrontEnd(int port, int hostPort)
     m_server = builder.BuildAndStart();
     if (!m_server || m_port == 0 || m_hostPort == 0)
         qFatal("TestFrontEnd: cannot listen on 127.0.0.1:%d and localhost:%d", port, hostPort);
+    PortReservations::instance().release(m_port);
+    PortReservations::instance().release(m_hostPort);
 }
 
 TestFrontEnd::~TestFrontEnd()
 {
-    stop();
+    shutDown();
 }
 
 void TestFrontEnd::stop()
+{
+    if (!m_server)
+        return;
+    shutDown();
+    PortReservations::instance().reserve(m_port);
+    PortReservations::instance().reserve(m_hostPort);
+}
+
+void TestFrontEnd::shutDown()
 {
     if (!m_server)
         return;

@@ -60,7 +60,13 @@ public:
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
     // The same front-end by host name, so that the client's name resolver runs.
     QString hostAddress() const { return QStringLiteral("localhost:%1").arg(m_hostPort); }
-    // Ends every held call and open stream, then the server. Also done by the destructor.
+    // Ends every held call and open stream, then the server. The port stays
+    // this process's (connections to it are refused, as to a closed one)
+    // until a front-end, a silent listener or a relay of this process listens
+    // there again: test programs run side by side, and a port that the
+    // system handed to another of them meanwhile would take the connections
+    // meant for the front-end that comes back. The destructor stops the
+    // server without keeping the port.
     void stop();
 
     // Unary calls.
@@ -94,6 +100,8 @@ public:
     struct State;
 
 private:
+    void shutDown();
+
     TestFrontEnd(const TestFrontEnd &) = delete;
     TestFrontEnd &operator=(const TestFrontEnd &) = delete;
 
