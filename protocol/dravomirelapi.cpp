@@ -17,6 +17,7 @@
 #include <openssl/crypto.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
@@ -94,6 +95,10 @@ const char kNoRootCertificate[] = "no certificate";
 const int kStreamConnectLimitMs = 2000;
 const int kStreamConnectLimitMaxMs = 8000;
 
+// How long the process waits at its end for gRPC's clean-up to finish on
+// one of gRPC's threads (it takes milliseconds).
+const int kGrpcShutdownWaitMs = 3000;
+
 } // namespace
 
 // One dialog call whose RPC runs on a pool thread. Shared by the waiting
@@ -129,10 +134,18 @@ DravoMirelApi::DravoMirelApi(QObject *parent)
     // exiting meanwhile can crash in. Hold one reference of our own and drop
     // it while the application object goes, on the main thread, after the
     // bridge and its channel are gone: the clean-up then runs there, to the
-    // end, before the process exits.
+    // end, before the process exits. gRPC's threads may still be finishing
+    // what the last calls left (a channel they free), and then the last
+    // reference is theirs: the process waits, for a short while, until the
+    // clean-up that this starts on a thread of its own is over.
     static const bool grpcKeptUp = [] {
         grpc_init();
-        qAddPostRoutine([] { grpc_shutdown(); });
+        qAddPostRoutine([] {
+            grpc_shutdown();
+            QDeadlineTimer deadline(kGrpcShutdownWaitMs);
+            while (grpc_is_initialized() && !deadline.hasExpired())
+                QThread::msleep(2);
+        });
         return true;
     }();
     Q_UNUSED(grpcKeptUp);
