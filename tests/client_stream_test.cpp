@@ -4,6 +4,7 @@
 
 #include "client_fixture.h"
 
+#include <loopback.h>
 #include <silentlistener.h>
 #include <slowrelay.h>
 
@@ -472,11 +473,8 @@ bool otherProgramCanListen(int port, bool share)
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool listening = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+    const sockaddr_in address = testsupport::loopbackAddress(port);
+    const bool listening = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
                            && ::listen(fd, 1) == 0;
     ::close(fd);
     return listening;
@@ -498,11 +496,8 @@ TEST_F(ClientTest, AFrontEndsPortIsItsOwnWhileItIsAway)
     EXPECT_FALSE(otherProgramCanListen(port, false)) << "free for others while it is away";
     // Away means refused, as a closed port is.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    const sockaddr_in address = testsupport::loopbackAddress(port);
+    EXPECT_NE(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     ::close(fd);
 
     // Still free for the front-end that comes back.

@@ -1,7 +1,7 @@
 #include "silentlistener.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "loopback.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,15 +10,8 @@ namespace testsupport {
 
 SilentListener::SilentListener(int port)
 {
-    m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    m_listening = ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-                  && ::listen(m_socket, 16) == 0;
+    m_socket = listenOnLoopback(port);
+    m_listening = m_socket >= 0;
     if (m_listening)
         m_thread = std::thread([this] { run(); });
 }

@@ -1,7 +1,7 @@
 #include "slowrelay.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "loopback.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,29 +10,12 @@
 
 namespace testsupport {
 
-namespace {
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-} // namespace
-
 SlowRelay::SlowRelay(int port, int targetPort, int holdMs)
     : m_targetPort(targetPort)
     , m_hold(holdMs)
 {
-    m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const sockaddr_in address = loopback(port);
-    m_listening = ::bind(m_socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
-                  && ::listen(m_socket, 16) == 0;
+    m_socket = listenOnLoopback(port);
+    m_listening = m_socket >= 0;
     if (m_listening)
         m_thread = std::thread([this] { run(); });
 }
@@ -42,7 +25,8 @@ SlowRelay::~SlowRelay()
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
-    ::close(m_socket);
+    if (m_socket >= 0)
+        ::close(m_socket);
     for (const Pair &pair : m_pairs) {
         ::close(pair.client);
         if (pair.target >= 0)
@@ -74,7 +58,7 @@ void SlowRelay::run()
             if (pair.target >= 0 || now < pair.relayAt)
                 continue;
             pair.target = ::socket(AF_INET, SOCK_STREAM, 0);
-            const sockaddr_in target = loopback(m_targetPort);
+            const sockaddr_in target = loopbackAddress(m_targetPort);
             if (::connect(pair.target, reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0) {
                 ::close(pair.client);
                 pair.client = -1;

@@ -1,5 +1,6 @@
 #include "testfrontend.h"
 
+#include "loopback.h"
 #include "testcertificates.h"
 #include "wait.h"
 
@@ -44,10 +45,7 @@ public:
         if (port <= 0 || m_sockets.count(port))
             return;
         // "localhost" may stand for both loopback addresses.
-        sockaddr_in v4{};
-        v4.sin_family = AF_INET;
-        v4.sin_port = htons(uint16_t(port));
-        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const sockaddr_in v4 = loopbackAddress(port);
         holdAddress(port, AF_INET, reinterpret_cast<const sockaddr *>(&v4), sizeof v4);
         sockaddr_in6 v6{};
         v6.sin6_family = AF_INET6;
