@@ -93,6 +93,6 @@ void DravoMirel::documentView(const Event &event)
     request.set_text(text.toStdString());
 
     mirel::TextReply reply;
-    api->text(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->text(request, reply, withdrawal); });
     postDialogAnswer(159, reply.result());
 }

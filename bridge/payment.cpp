@@ -141,7 +141,7 @@ void DravoMirel::evAddPayment(const mirel::Event &event)
                     // can only withdraw the call here.
                     const Finally offered =
                         offerWithdrawal(e.value(QStringLiteral("dialogId")).toInt(), withdrawal, false);
-                    api->getPaymentQr(prompt, reply, withdrawal);
+                    api->getPaymentQr(prompt, reply, &withdrawal);
                 }
                 if (!reply.result() && request.result() == mirel::OK)
                     request.set_result(mirel::CANCELED);

@@ -116,7 +116,7 @@ void DravoMirel::pickList(const Event &event)
     }
 
     mirel::PickListReply reply;
-    api->pickList(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->pickList(request, reply, withdrawal); });
 
     // Only an entry that was offered is a choice.
     const std::string selected = reply.selected();

@@ -37,7 +37,7 @@ void DravoMirel::input(const Event &event)
         request.set_input(params.initialText.toStdString());
         request.set_canbeempty(!params.isNotEmpty());
         mirel::InputReply reply;
-        api->input(request, reply);
+        showDialog(request.callid(), [&](auto *withdrawal) { api->input(request, reply, withdrawal); });
         postAnswer({{QStringLiteral("data"), entered(reply.result(), reply.input())},
                     {QStringLiteral("source"), int(posInputSource(reply.source()))},
                     {QStringLiteral("rawdata"), QString::fromStdString(reply.rawdata())}});
@@ -48,7 +48,7 @@ void DravoMirel::input(const Event &event)
     entry.fill(request);
     request.set_input(params.initialText.toStdString());
     mirel::TextInputReply reply;
-    api->textInput(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->textInput(request, reply, withdrawal); });
     postAnswer({{QStringLiteral("data"), entered(reply.result(), reply.input())},
                 {QStringLiteral("source"), int(posInputSource(reply.source()))}});
 }
@@ -60,7 +60,7 @@ void DravoMirel::inputCard(const Event &event)
     entryOf(event, params).fill(request);
     request.set_mask(params.mask.toStdString());
     mirel::InputReply reply;
-    api->input(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->input(request, reply, withdrawal); });
     postAnswer({{QStringLiteral("data"), entered(reply.result(), reply.input())},
                 {QStringLiteral("source"), int(posInputSource(reply.source()))}});
 }
@@ -105,7 +105,7 @@ void DravoMirel::scanBarcode(const Event &event)
     for (mirel::InputType type : allowedInputTypes(params.dataTypeMask))
         request.add_allowedtypes(type);
     mirel::InputReply reply;
-    api->input(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->input(request, reply, withdrawal); });
 
     // A scan the customer declined, or a call that failed, hands the core
     // no code at all: no data, so that the core's scan reads as cancelled
@@ -133,7 +133,7 @@ void DravoMirel::accessTest(const Event &event)
     request.set_hideinput(true);
     request.set_callid(event.value(QStringLiteral("dialogId")).toInt());
     mirel::TextInputReply reply;
-    api->textInput(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->textInput(request, reply, withdrawal); });
 
     // The entry is a password: it goes to the core only, never to a log.
     postAnswer({{QStringLiteral("data"),

@@ -50,7 +50,7 @@ void DravoMirel::textView(const Event &event)
             request.set_text(event.value(QStringLiteral("lines")).toStringList().join(QString()).toStdString());
     }
     mirel::TextReply reply;
-    api->text(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->text(request, reply, withdrawal); });
     postAnswer(control::Action(control::DIALOG_ACKNOWLEDGE));
 }
 
@@ -64,14 +64,9 @@ void DravoMirel::showPaymentQr(const Event &event)
     request.set_showcancel(event.value(QStringLiteral("canCancel")).toBool());
 
     mirel::ShowPaymentQrReply reply;
-    DravoMirelApi::Withdrawal withdrawal;
-    {
-        const Finally offered = offerWithdrawal(id, withdrawal, true);
-        api->showPaymentQr(request, reply, withdrawal);
-    }
     // Once the core has closed the dialog itself, an answer would reach
     // whatever dialog of the core waits next.
-    if (withdrawal.isWithdrawn())
+    if (!showDialog(id, [&](auto *withdrawal) { api->showPaymentQr(request, reply, withdrawal); }))
         return;
     if (reply.usercancel())
         postAnswer(answerWith(control::DIALOG_ANSWER, false));
@@ -113,6 +108,14 @@ Finally DravoMirel::offerWithdrawal(int dialogId, DravoMirelApi::Withdrawal &wit
     });
 }
 
+bool DravoMirel::showDialog(int dialogId, const std::function<void(DravoMirelApi::Withdrawal *)> &call)
+{
+    DravoMirelApi::Withdrawal withdrawal;
+    const Finally offered = offerWithdrawal(dialogId, withdrawal, true);
+    call(&withdrawal);
+    return !withdrawal.isWithdrawn();
+}
+
 void DravoMirel::payWithBonus(const Event &event)
 {
     if (!event.value(QStringLiteral("canInputBonusForSpend")).toBool()) {
@@ -144,7 +147,7 @@ void DravoMirel::payWithBonus(const Event &event)
     card->set_earn(wire::toHundredths(amount("ChargedBonus") - amount("ChargedStatusBonus")));
     request.set_callid(dialogId(event));
     mirel::PayWithBonusReply reply;
-    api->payWithBonus(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->payWithBonus(request, reply, withdrawal); });
 
     postAnswer(answerWith(control::DIALOG_ANSWER, std::round(reply.result()) / 100.0));
 }
@@ -170,7 +173,7 @@ void DravoMirel::identifyClient(const Event &event)
     request.set_attention(true);
     request.set_callid(dialogId(event));
     mirel::IdentifyClientReply reply;
-    api->identifyClient(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->identifyClient(request, reply, withdrawal); });
 
     postAnswer(answerWith(control::DIALOG_CONFIRM, reply.result()));
 }

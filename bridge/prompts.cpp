@@ -133,7 +133,7 @@ void DravoMirel::message(const Event &event)
     request.set_title(trd(title, customer).toStdString());
     request.set_text(trd(event.value(QStringLiteral("message")), customer).toStdString());
     request.set_callid(event.value(QStringLiteral("dialogId")).toInt());
-    api->message(request);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->message(request, withdrawal); });
 
     postAnswer(160);
 }
@@ -154,7 +154,7 @@ void DravoMirel::choice(const Event &event)
     request.set_text(trd(params.question, customer).toStdString());
     request.set_callid(event.value(QStringLiteral("dialogId")).toInt());
     mirel::ChoiceReply reply;
-    api->choice(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->choice(request, reply, withdrawal); });
 
     postAnswer(159, data(reply.result()));
 }
@@ -179,7 +179,7 @@ void DravoMirel::simpleChoice(const Event &event)
     const int cancel = request.buttons_size() - 1;
     mirel::MultiChoiceReply reply;
     reply.set_result(cancel);
-    api->multiChoice(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->multiChoice(request, reply, withdrawal); });
 
     postAnswer(158, data(reply.result() == cancel ? -1 : reply.result()));
 }

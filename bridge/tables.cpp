@@ -133,7 +133,7 @@ void DravoMirel::storedTableChoice(const Event &event, const QVector<Column> &co
     addTableRows(request, int(count), filter);
 
     mirel::TableReply reply;
-    api->table(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->table(request, reply, withdrawal); });
 
     const bool chosen = isChosenRowSent(reply);
     if (chosen)
@@ -181,7 +181,7 @@ void DravoMirel::choiceList(const Event &event)
     addTableRows(request, -1, QString());
 
     mirel::TableReply reply;
-    api->table(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->table(request, reply, withdrawal); });
     postDialogAnswer(158, isChosenRowSent(reply) ? leadingInteger(reply.id()) : -1);
 }
 
@@ -198,7 +198,7 @@ void DravoMirel::reportChoice(const Event &event)
     addTableRows(request, -1, QString());
 
     mirel::TableReply reply;
-    api->table(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->table(request, reply, withdrawal); });
     // The rows' ids are counts of milliseconds; anything else is no date.
     bool numeric = false;
     const qint64 msecs = QString::fromStdString(reply.id()).toLongLong(&numeric);
@@ -313,7 +313,7 @@ void DravoMirel::priceChoice(const Event &event)
     request.set_callid(event.value(QStringLiteral("dialogId")).toInt());
 
     mirel::TableReply reply;
-    api->table(request, reply);
+    showDialog(request.callid(), [&](auto *withdrawal) { api->table(request, reply, withdrawal); });
     const bool sent = std::any_of(request.rows().begin(), request.rows().end(),
                                   [&](const Row &row) { return row.id() == reply.id(); });
     postDialogAnswer(158, reply.result() && sent ? QString::fromStdString(reply.id()).toInt() : -1);

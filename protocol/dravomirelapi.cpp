@@ -424,7 +424,11 @@ bool DravoMirelApi::async(const QString &name, const google::protobuf::Message &
     }
     bool cancelled;
     bool answered = false;
-    if (finished) {
+    if (withdrawal && withdrawal->isWithdrawn()) {
+        // Its dialog is gone: an answer that came all the same belongs to
+        // nobody, and the caller must not hand it on.
+        cancelled = true;
+    } else if (finished) {
         cancelled = pending->status.error_code() == grpc::StatusCode::CANCELLED;
         answered = pending->status.ok();
         if (answered)
@@ -445,7 +449,8 @@ bool DravoMirelApi::async(const QString &name, const google::protobuf::Message &
 void DravoMirelApi::Withdrawal::withdraw()
 {
     m_withdrawn = true;
-    // A context cancelled before its RPC starts cancels the RPC at its start.
+    // A context cancelled before its RPC starts cancels the RPC at its start;
+    // the worker then ends the call at once, without a word to the front-end.
     if (const std::shared_ptr<PendingCall> call = m_call.lock()) {
         std::lock_guard<std::mutex> locker(call->mutex);
         if (call->context)

@@ -92,14 +92,14 @@ public:
     /*
      * Lets its owner withdraw one dialog call while the call waits (from a
      * handler that runs inside the call's nested loop): the call's RPC is
-     * cancelled and the call ends as CANCELLED. Main thread only; it must
-     * outlive the call it is given to.
+     * cancelled, also before it has started, and the call ends as cancelled
+     * whatever the front-end answered meanwhile: a call that throws on
+     * cancel throws InactivityTimeout, the others leave the reply as it was.
+     * Main thread only; it must outlive the call it is given to.
      */
     class Withdrawal
     {
     public:
-        // Cancels the call when it is still pending, also before its RPC
-        // has started; the call's outcome is then left to the cancelled RPC.
         void withdraw();
         bool isWithdrawn() const { return m_withdrawn; }
 
@@ -115,31 +115,32 @@ public:
     // OK fills `reply`; CANCELLED throws InactivityTimeout (getPaymentQr and
     // showPaymentQr return instead); any other status leaves `reply` as it was.
     // Those that return a bool tell whether the front-end answered (OK).
-    void message(const mirel::MessageRequest &request);
-    void choice(const mirel::ChoiceRequest &request, mirel::ChoiceReply &reply);
-    void multiChoice(const mirel::MultiChoiceRequest &request, mirel::MultiChoiceReply &reply);
-    void input(const mirel::InputRequest &request, mirel::InputReply &reply);
-    void textInput(const mirel::TextInputRequest &request, mirel::TextInputReply &reply);
-    void text(const mirel::TextRequest &request, mirel::TextReply &reply);
-    bool table(const mirel::TableRequest &request, mirel::TableReply &reply);
+    // The calls that show a dialog of the core take the `withdrawal` that
+    // lets the core's close of that dialog end them.
+    void message(const mirel::MessageRequest &request, Withdrawal *withdrawal = nullptr);
+    void choice(const mirel::ChoiceRequest &request, mirel::ChoiceReply &reply, Withdrawal *withdrawal = nullptr);
+    void multiChoice(const mirel::MultiChoiceRequest &request, mirel::MultiChoiceReply &reply,
+                     Withdrawal *withdrawal = nullptr);
+    void input(const mirel::InputRequest &request, mirel::InputReply &reply, Withdrawal *withdrawal = nullptr);
+    void textInput(const mirel::TextInputRequest &request, mirel::TextInputReply &reply,
+                   Withdrawal *withdrawal = nullptr);
+    void text(const mirel::TextRequest &request, mirel::TextReply &reply, Withdrawal *withdrawal = nullptr);
+    bool table(const mirel::TableRequest &request, mirel::TableReply &reply, Withdrawal *withdrawal = nullptr);
     void getItemQuantity(const mirel::GetItemQuantityRequest &request, mirel::GetItemQuantityReply &reply);
     void getItemWeight(const mirel::GetItemWeightRequest &request, mirel::GetItemWeightReply &reply);
     bool editCheck();
-    void getPaymentQr(const mirel::GetPaymentQrRequest &request, mirel::GetPaymentQrReply &reply);
     // Its request carries no call id, so the front-end cannot be asked to
-    // withdraw it: `withdrawal` lets the caller do that itself.
+    // withdraw it: only `withdrawal` can.
     void getPaymentQr(const mirel::GetPaymentQrRequest &request, mirel::GetPaymentQrReply &reply,
-                      Withdrawal &withdrawal);
-    void showPaymentQr(const mirel::ShowPaymentQrRequest &request, mirel::ShowPaymentQrReply &reply);
-    // The core may close the code's dialog before the call's RPC has
-    // started, when a cancel by call id would find nothing on the
-    // front-end: `withdrawal` lets the caller withdraw it itself.
+                      Withdrawal *withdrawal = nullptr);
     void showPaymentQr(const mirel::ShowPaymentQrRequest &request, mirel::ShowPaymentQrReply &reply,
-                       Withdrawal &withdrawal);
-    void pickList(const mirel::PickListRequest &request, mirel::PickListReply &reply);
+                       Withdrawal *withdrawal = nullptr);
+    void pickList(const mirel::PickListRequest &request, mirel::PickListReply &reply, Withdrawal *withdrawal = nullptr);
     void customerAddress(const mirel::CustomerAddressRequest &request, mirel::CustomerAddressReply &reply);
-    void payWithBonus(const mirel::PayWithBonusRequest &request, mirel::PayWithBonusReply &reply);
-    void identifyClient(const mirel::IdentifyClientRequest &request, mirel::IdentifyClientReply &reply);
+    void payWithBonus(const mirel::PayWithBonusRequest &request, mirel::PayWithBonusReply &reply,
+                      Withdrawal *withdrawal = nullptr);
+    void identifyClient(const mirel::IdentifyClientRequest &request, mirel::IdentifyClientReply &reply,
+                        Withdrawal *withdrawal = nullptr);
 
 public Q_SLOTS:
     // Cancels the open stream and waits for the stream task; does nothing

@@ -59,40 +59,42 @@ void DravoMirelApi::setProgress(const mirel::SetProgressRequest &request)
     resultCall("setProgress", request, &Stub::setProgress);
 }
 
-void DravoMirelApi::message(const mirel::MessageRequest &request)
+void DravoMirelApi::message(const mirel::MessageRequest &request, Withdrawal *withdrawal)
 {
     mirel::MessageReply reply;
-    dialogCall("message", request, reply, true, &Stub::message);
+    dialogCall("message", request, reply, true, &Stub::message, withdrawal);
 }
 
-void DravoMirelApi::choice(const mirel::ChoiceRequest &request, mirel::ChoiceReply &reply)
+void DravoMirelApi::choice(const mirel::ChoiceRequest &request, mirel::ChoiceReply &reply, Withdrawal *withdrawal)
 {
-    dialogCall("choice", request, reply, true, &Stub::choice);
+    dialogCall("choice", request, reply, true, &Stub::choice, withdrawal);
 }
 
-void DravoMirelApi::multiChoice(const mirel::MultiChoiceRequest &request, mirel::MultiChoiceReply &reply)
+void DravoMirelApi::multiChoice(const mirel::MultiChoiceRequest &request, mirel::MultiChoiceReply &reply,
+                                Withdrawal *withdrawal)
 {
-    dialogCall("multiChoice", request, reply, true, &Stub::multiChoice);
+    dialogCall("multiChoice", request, reply, true, &Stub::multiChoice, withdrawal);
 }
 
-void DravoMirelApi::input(const mirel::InputRequest &request, mirel::InputReply &reply)
+void DravoMirelApi::input(const mirel::InputRequest &request, mirel::InputReply &reply, Withdrawal *withdrawal)
 {
-    dialogCall("input", request, reply, true, &Stub::input);
+    dialogCall("input", request, reply, true, &Stub::input, withdrawal);
 }
 
-void DravoMirelApi::textInput(const mirel::TextInputRequest &request, mirel::TextInputReply &reply)
+void DravoMirelApi::textInput(const mirel::TextInputRequest &request, mirel::TextInputReply &reply,
+                              Withdrawal *withdrawal)
 {
-    dialogCall("textInput", request, reply, true, &Stub::textInput);
+    dialogCall("textInput", request, reply, true, &Stub::textInput, withdrawal);
 }
 
-void DravoMirelApi::text(const mirel::TextRequest &request, mirel::TextReply &reply)
+void DravoMirelApi::text(const mirel::TextRequest &request, mirel::TextReply &reply, Withdrawal *withdrawal)
 {
-    dialogCall("text", request, reply, true, &Stub::text);
+    dialogCall("text", request, reply, true, &Stub::text, withdrawal);
 }
 
-bool DravoMirelApi::table(const mirel::TableRequest &request, mirel::TableReply &reply)
+bool DravoMirelApi::table(const mirel::TableRequest &request, mirel::TableReply &reply, Withdrawal *withdrawal)
 {
-    return dialogCall("table", request, reply, true, &Stub::table);
+    return dialogCall("table", request, reply, true, &Stub::table, withdrawal);
 }
 
 void DravoMirelApi::updateTableResult(const mirel::UpdateTableRequest &request)
@@ -241,26 +243,16 @@ void DravoMirelApi::moneyOperationResult(const mirel::MoneyOperationResultReques
     resultCall("moneyOperationResult", request, &Stub::moneyOperationResult);
 }
 
-void DravoMirelApi::getPaymentQr(const mirel::GetPaymentQrRequest &request, mirel::GetPaymentQrReply &reply)
-{
-    dialogCall("getPaymentQr", request, reply, false, &Stub::getPaymentQr);
-}
-
 void DravoMirelApi::getPaymentQr(const mirel::GetPaymentQrRequest &request, mirel::GetPaymentQrReply &reply,
-                                 Withdrawal &withdrawal)
+                                 Withdrawal *withdrawal)
 {
-    dialogCall("getPaymentQr", request, reply, false, &Stub::getPaymentQr, &withdrawal);
-}
-
-void DravoMirelApi::showPaymentQr(const mirel::ShowPaymentQrRequest &request, mirel::ShowPaymentQrReply &reply)
-{
-    dialogCall("showPaymentQr", request, reply, false, &Stub::showPaymentQr);
+    dialogCall("getPaymentQr", request, reply, false, &Stub::getPaymentQr, withdrawal);
 }
 
 void DravoMirelApi::showPaymentQr(const mirel::ShowPaymentQrRequest &request, mirel::ShowPaymentQrReply &reply,
-                                  Withdrawal &withdrawal)
+                                  Withdrawal *withdrawal)
 {
-    dialogCall("showPaymentQr", request, reply, false, &Stub::showPaymentQr, &withdrawal);
+    dialogCall("showPaymentQr", request, reply, false, &Stub::showPaymentQr, withdrawal);
 }
 
 void DravoMirelApi::cancelCall(const mirel::CancelCallRequest &request)
@@ -278,9 +270,9 @@ void DravoMirelApi::setPosInfo(const mirel::SetPosInfoRequest &request)
     resultCall("setPosInfo", request, &Stub::setPosInfo);
 }
 
-void DravoMirelApi::pickList(const mirel::PickListRequest &request, mirel::PickListReply &reply)
+void DravoMirelApi::pickList(const mirel::PickListRequest &request, mirel::PickListReply &reply, Withdrawal *withdrawal)
 {
-    dialogCall("pickList", request, reply, true, &Stub::pickList);
+    dialogCall("pickList", request, reply, true, &Stub::pickList, withdrawal);
 }
 
 void DravoMirelApi::customerAddress(const mirel::CustomerAddressRequest &request, mirel::CustomerAddressReply &reply)
@@ -288,14 +280,16 @@ void DravoMirelApi::customerAddress(const mirel::CustomerAddressRequest &request
     dialogCall("customerAddress", request, reply, true, &Stub::customerAddress);
 }
 
-void DravoMirelApi::payWithBonus(const mirel::PayWithBonusRequest &request, mirel::PayWithBonusReply &reply)
+void DravoMirelApi::payWithBonus(const mirel::PayWithBonusRequest &request, mirel::PayWithBonusReply &reply,
+                                 Withdrawal *withdrawal)
 {
-    dialogCall("payWithBonus", request, reply, true, &Stub::payWithBonus);
+    dialogCall("payWithBonus", request, reply, true, &Stub::payWithBonus, withdrawal);
 }
 
-void DravoMirelApi::identifyClient(const mirel::IdentifyClientRequest &request, mirel::IdentifyClientReply &reply)
+void DravoMirelApi::identifyClient(const mirel::IdentifyClientRequest &request, mirel::IdentifyClientReply &reply,
+                                   Withdrawal *withdrawal)
 {
-    dialogCall("identifyClient", request, reply, true, &Stub::identifyClient);
+    dialogCall("identifyClient", request, reply, true, &Stub::identifyClient, withdrawal);
 }
 
 void DravoMirelApi::canOpenCheckResult(const mirel::CanOpenCheckResultRequest &request)

@@ -46,6 +46,17 @@ std::function<void(DravoMirelApi &)> dialog(Outcome (DravoMirelApi::*wrapper)(co
     };
 }
 
+// A dialog call that shows a dialog of the core, made without a withdrawal.
+template <typename Outcome, typename Request, typename Reply>
+std::function<void(DravoMirelApi &)> dialog(Outcome (DravoMirelApi::*wrapper)(const Request &, Reply &,
+                                                                              DravoMirelApi::Withdrawal *))
+{
+    return [wrapper](DravoMirelApi &api) {
+        Reply reply;
+        (api.*wrapper)(Request(), reply, nullptr);
+    };
+}
+
 const std::vector<WrapperRow> &wrappers()
 {
     using A = DravoMirelApi;
@@ -381,12 +392,13 @@ std::function<void(DravoMirelApi &, testsupport::TestFrontEnd &)> event(Event bo
 
 template <typename Request, typename Reply>
 std::function<void(DravoMirelApi &, testsupport::TestFrontEnd &)>
-answer(const char *method, void (DravoMirelApi::*wrapper)(const Request &, Reply &), Request request, Reply reply)
+answer(const char *method, void (DravoMirelApi::*wrapper)(const Request &, Reply &, DravoMirelApi::Withdrawal *),
+       Request request, Reply reply)
 {
     return [=](DravoMirelApi &api, testsupport::TestFrontEnd &frontEnd) {
         frontEnd.setReply(method, reply);
         Reply received;
-        (api.*wrapper)(request, received);
+        (api.*wrapper)(request, received, nullptr);
         EXPECT_EQ(received.SerializeAsString(), reply.SerializeAsString()); // the caller gets it in clear
     };
 }

@@ -275,4 +275,45 @@ TEST_F(ClientTest, ExceptionLeavingTheNestedLoopWithdrawsTheCall)
     EXPECT_EQ(linesStartingWith(QStringLiteral("Ответ на choice, Статус: CANCELLED")).size(), 1);
 }
 
+// The owner of a call withdraws it when the dialog that the call shows is
+// gone. The front-end's answer may already be on its way back then, or even
+// in: it belongs to nobody, and the caller must not take it for an answer.
+TEST_F(ClientTest, AWithdrawnCallEndsCancelledEvenWhenItsAnswerIsIn)
+{
+    frontEnd.hold("choice");
+    frontEnd.hold("showPaymentQr");
+    DravoMirelApi api;
+
+    // Inside the call's wait: the front-end answers, the answer comes in,
+    // and then, before the wait has ended, the call is withdrawn.
+    const auto answerThenWithdraw = [&](const char *method, const google::protobuf::Message &answer,
+                                        DravoMirelApi::Withdrawal &withdrawal) {
+        whenever([this, method] { return frontEnd.heldCount(method) == 1; }, [=, &answer, &withdrawal] {
+            frontEnd.release(method, grpc::Status::OK, &answer);
+            EXPECT_TRUE(waitWithoutEvents(
+                [&] { return !linesStartingWith(QStringLiteral("Ответ на %1, Статус: OK").arg(method)).isEmpty(); },
+                10000));
+            withdrawal.withdraw();
+        });
+    };
+    {
+        mirel::ChoiceReply yes;
+        yes.set_result(true);
+        DravoMirelApi::Withdrawal withdrawal;
+        answerThenWithdraw("choice", yes, withdrawal);
+        mirel::ChoiceReply reply;
+        EXPECT_THROW(api.choice(mirel::ChoiceRequest(), reply, &withdrawal), InactivityTimeout);
+        EXPECT_FALSE(reply.result());
+    }
+    {
+        mirel::ShowPaymentQrReply declined;
+        declined.set_usercancel(true);
+        DravoMirelApi::Withdrawal withdrawal;
+        answerThenWithdraw("showPaymentQr", declined, withdrawal);
+        mirel::ShowPaymentQrReply reply;
+        EXPECT_NO_THROW(api.showPaymentQr(mirel::ShowPaymentQrRequest(), reply, &withdrawal));
+        EXPECT_FALSE(reply.usercancel());
+    }
+}
+
 } // namespace

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 namespace {
 
 using testsupport::BridgeSandbox;
@@ -181,6 +183,93 @@ TEST_F(PromptTest, CancelledDialogLeavesWithoutAnAnswer)
     testsupport::processQueued();
     EXPECT_EQ(Singleton<ActionQueueController>::getInstance()->pendingCount(), 0);
     EXPECT_TRUE(Dialog::pendingDialogs().isEmpty());
+}
+
+// The answers (yes/no) that went back to the core, queued ones included.
+QList<QVariant> confirmationsPosted()
+{
+    testsupport::processQueued();
+    QList<QVariant> answers;
+    for (const control::Action &action : Singleton<ActionQueueController>::getInstance()->history()) {
+        if (action.getActionType() == 159)
+            answers.append(action.getArgument(QStringLiteral("data")));
+    }
+    return answers;
+}
+
+// The core closes its own dialogs (a timeout, a payment that went through
+// elsewhere). A close that comes before the dialog's call has gone out must
+// end that call all the same: the front-end would find nothing to cancel,
+// show the dialog, and the customer's answer would reach whatever dialog of
+// the core waits next.
+TEST_F(PromptTest, DialogClosedBeforeItsCallGoesOutIsNeitherShownNorAnswered)
+{
+    sandbox.frontEnd.hold("choice");
+    // A customer who answers what is on the screen, a while later.
+    bool answeredLate = false;
+    QTimer late;
+    late.setSingleShot(true);
+    QObject::connect(&late, &QTimer::timeout, &late, [&] {
+        if (sandbox.frontEnd.heldCount("choice") == 0)
+            return;
+        answeredLate = true;
+        mirel::ChoiceReply yes;
+        yes.set_result(true);
+        sandbox.frontEnd.release("choice", grpc::Status::OK, &yes);
+    });
+    late.start(testsupport::scaled(2000));
+    const QSharedPointer<Dialog> dialog = MockFactory<Dialog>::creator();
+    // Queued before the dialog is raised, the close runs inside the call's
+    // wait, before the call's request goes out.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&dialog] { dialog->close(); }, Qt::QueuedConnection);
+    Singleton<ActionQueueController>::getInstance()->clearHistory();
+
+    EXPECT_THROW(dialog->showChoice(tr::Tr("q", "Продолжить?"), true), InactivityTimeout);
+
+    EXPECT_EQ(sandbox.frontEnd.calls("cancelCall").size(), 1u);
+    testsupport::waitUntil([&] { return !late.isActive(); }, 10000);
+    EXPECT_FALSE(answeredLate) << "the closed dialog was shown on the front-end";
+    EXPECT_TRUE(confirmationsPosted().isEmpty());
+    EXPECT_TRUE(Dialog::pendingDialogs().isEmpty());
+}
+
+// Dialog ids are the core's, and it may use one again once its dialog is
+// closed: the answer that the closed dialog got late goes nowhere, and the
+// new dialog is shown and answered as any other.
+TEST_F(PromptTest, ClosedDialogsLateAnswerIsDroppedAndItsIdServesTheNextDialog)
+{
+    ChoiceParams params;
+    params.question = QVariant::fromValue(tr::Tr("q", "Продолжить?"));
+    const Event choice(78, {{"dialogId", 5}, {"params", QVariant::fromValue(params)}});
+
+    // The customer says yes just as the core closes the dialog: the call is
+    // already answered when the front-end hears of the close.
+    sandbox.frontEnd.hold("choice");
+    sandbox.frontEnd.setHandler("cancelCall", [this](const auto &, auto *, auto *) {
+        if (sandbox.frontEnd.heldCount("choice") > 0) {
+            mirel::ChoiceReply yes;
+            yes.set_result(true);
+            sandbox.frontEnd.release("choice", grpc::Status::OK, &yes);
+        }
+        return grpc::Status::OK;
+    });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+        if (sandbox.frontEnd.heldCount("choice") == 1) {
+            closer.stop();
+            bridge.handleEvent(Event(180, {{"dialogId", 5}}));
+        }
+    });
+    closer.start(5);
+    Singleton<ActionQueueController>::getInstance()->clearHistory();
+    EXPECT_THROW(bridge.handleEvent(choice), InactivityTimeout);
+    EXPECT_EQ(lastRequest<mirel::CancelCallRequest>("cancelCall").callid(), 5);
+
+    // The same id for the next dialog, answered no.
+    sandbox.frontEnd.setReply("choice", mirel::ChoiceReply());
+    EXPECT_NO_THROW(bridge.handleEvent(choice));
+    EXPECT_EQ(sandbox.frontEnd.calls("choice").size(), 2u);
+    EXPECT_EQ(confirmationsPosted(), QList<QVariant>{false});
 }
 
 TEST_F(PromptTest, SimpleChoiceAppendsCancelAndMapsItToMinusOne)
