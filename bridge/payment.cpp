@@ -143,15 +143,16 @@ void DravoMirel::evAddPayment(const mirel::Event &event)
                         offerWithdrawal(e.value(QStringLiteral("dialogId")).toInt(), withdrawal, false);
                     api->getPaymentQr(prompt, reply, &withdrawal);
                 }
+                // The core has closed the prompt itself: nobody waits for an
+                // answer any more, and the empty reply says nothing of the
+                // payment, which the run and the core's events tell.
+                if (withdrawal.isWithdrawn())
+                    return true;
                 if (!reply.result() && request.result() == mirel::OK)
                     request.set_result(mirel::CANCELED);
-                // The core has closed the prompt itself: nobody waits for
-                // an answer any more.
-                if (!withdrawal.isWithdrawn()) {
-                    control::Action answer(control::DIALOG_ANSWER);
-                    answer.appendArgument(QString::fromStdString(reply.input()), QStringLiteral("data"));
-                    postAnswer(answer);
-                }
+                control::Action answer(control::DIALOG_ANSWER);
+                answer.appendArgument(QString::fromStdString(reply.input()), QStringLiteral("data"));
+                postAnswer(answer);
                 return true;
             }
             case 84: {

@@ -197,45 +197,67 @@ TEST_F(PaymentPromptTest, PaymentQrClosedByTheCorePostsNothing)
     EXPECT_TRUE(actions(158).isEmpty());
 }
 
-TEST_F(PaymentPromptTest, PaymentCodePromptClosedByTheCoreIsWithdrawn)
+// The core may give up waiting for the payment code itself (the customer
+// paid another way, or its own time ran out): the front-end's call ends,
+// nothing is posted for the closed prompt, and the payment is answered from
+// what the core did, not from the empty reply of the withdrawn call.
+TEST_F(PaymentPromptTest, PaymentCodePromptClosedByTheCoreLeavesTheAnswerToThePayment)
 {
-    // The core gives up waiting for the payment code: the front-end's call
-    // ends, nothing is posted for the closed prompt, and the payment is
-    // answered.
-    openReceipt();
-    sandbox.frontEnd.hold("getPaymentQr");
-    queue()->setBehaviour(control::EActionType(4), [this](const control::Action &) {
-        const QSharedPointer<Dialog> dialog = MockFactory<Dialog>::creator();
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
-            if (sandbox.frontEnd.heldCount("getPaymentQr") == 1) {
-                closer.stop();
-                dialog->close();
-            }
+    struct Row
+    {
+        const char *name;
+        bool closedByTheCore; // else the front-end answers with an empty reply
+        bool paid;            // how the core's payment run ends
+        mirel::Result result;
+        int answersPosted;
+    } rows[] = {
+        {"closed, the payment went through", true, true, mirel::OK, 0},
+        {"closed, the payment failed", true, false, mirel::CANCELED, 0},
+        {"declined on the front-end", false, true, mirel::CANCELED, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        openReceipt();
+        sandbox.frontEnd.clearCalls();
+        sandbox.frontEnd.hold("getPaymentQr");
+        queue()->clearHistory();
+        queue()->setBehaviour(control::EActionType(4), [this, &row](const control::Action &) {
+            const QSharedPointer<Dialog> dialog = MockFactory<Dialog>::creator();
+            QTimer prompt;
+            QObject::connect(&prompt, &QTimer::timeout, &prompt, [&] {
+                if (sandbox.frontEnd.heldCount("getPaymentQr") != 1)
+                    return;
+                prompt.stop();
+                if (row.closedByTheCore)
+                    dialog->close();
+                else
+                    sandbox.frontEnd.release("getPaymentQr", grpc::Status::OK, &mirel::GetPaymentQrReply::default_instance());
+            });
+            prompt.start(5);
+            // A call left pending would hold the test: a late answer ends it.
+            QTimer late;
+            late.setSingleShot(true);
+            QObject::connect(&late, &QTimer::timeout, &late, [this] {
+                if (sandbox.frontEnd.heldCount("getPaymentQr") == 0)
+                    return;
+                mirel::GetPaymentQrReply reply;
+                reply.set_result(true);
+                reply.set_input("late");
+                sandbox.frontEnd.release("getPaymentQr", grpc::Status::OK, &reply);
+            });
+            late.start(testsupport::scaled(3000));
+            dialog->exec(81, {{"params", QVariant::fromValue(ScanBarcodeParams())}});
+            return row.paid;
         });
-        closer.start(5);
-        // A call left pending would hold the test: a late answer ends it.
-        QTimer late;
-        late.setSingleShot(true);
-        QObject::connect(&late, &QTimer::timeout, &late, [this] {
-            if (sandbox.frontEnd.heldCount("getPaymentQr") == 0)
-                return;
-            mirel::GetPaymentQrReply reply;
-            reply.set_result(true);
-            reply.set_input("late");
-            sandbox.frontEnd.release("getPaymentQr", grpc::Status::OK, &reply);
-        });
-        late.start(testsupport::scaled(3000));
-        return !dialog->exec(81, {{"params", QVariant::fromValue(ScanBarcodeParams())}}).canceled();
-    });
 
-    send(payment(Type::QRSCAN));
+        send(payment(Type::QRSCAN));
 
-    EXPECT_EQ(last<mirel::AddPaymentResultRequest>("addPaymentResult").result(), mirel::CANCELED);
-    ASSERT_TRUE(testsupport::waitUntil([this] { return sandbox.frontEnd.heldCount("getPaymentQr") == 0; }, 5000));
-    EXPECT_TRUE(sandbox.frontEnd.calls("cancelCall").empty());
-    testsupport::processQueued();
-    EXPECT_TRUE(actions(158).isEmpty());
+        EXPECT_EQ(last<mirel::AddPaymentResultRequest>("addPaymentResult").result(), row.result);
+        ASSERT_TRUE(testsupport::waitUntil([this] { return sandbox.frontEnd.heldCount("getPaymentQr") == 0; }, 5000));
+        EXPECT_TRUE(sandbox.frontEnd.calls("cancelCall").empty());
+        testsupport::processQueued();
+        EXPECT_EQ(actions(158).size(), row.answersPosted);
+    }
 }
 
 TEST_F(PaymentPromptTest, EveryEventAnsweredOnceWhenEveryDialogCallFails)
