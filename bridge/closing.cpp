@@ -114,41 +114,56 @@ void DravoMirel::evClose(const mirel::Event &event)
             // may name the register.
             document = session->getDocument();
             frNumber = -1;
+            closing = true;
+            // What follows a close, also one that the register completed
+            // while the run failed afterwards: the receipt is closed, and the
+            // front-end must not take it for an open one.
+            const auto completeClose = [&](bool runFailed) {
+                closed = true;
+                request.set_result(mirel::OK);
+                if (runFailed) {
+                    // The failure came after the register had closed the
+                    // receipt: it no longer says anything about the receipt.
+                    request.clear_error();
+                    request.set_errorcause(mirel::ERROR_UNDEFINED);
+                }
+                setCheckId();
+                try {
+                    request.set_barcode(
+                        receiptBarcode(frNumber, QString::fromStdString(close.barcodemask()), document).toStdString());
+                } catch (const std::exception &e) {
+                    logger->error(QStringLiteral("Штрих-код чека не построен: %1").arg(QString::fromUtf8(e.what())));
+                }
+                // Back to forming takes a receipt that is still open back to
+                // payment; a closed one must never go there.
+                const QSharedPointer<AbstractDocument> current = session->getDocument();
+                if (!runFailed || !current || !current->isOpen())
+                    exec(kBackToForming);
+            };
 
             ContextManager *contexts = Singleton<ContextManager>::getInstance();
             if (contexts->isActive(kPayment) && !exec(kClose)) {
-                request.set_result(mirel::CANCELED);
+                if (frNumber != -1)
+                    completeClose(true);
+                else
+                    request.set_result(mirel::CANCELED);
                 return;
             }
             if (document && document->getReceiptKind() == 1)
                 request.set_receipt(mirel::CloseResultRequest::EMAIL);
 
-            closing = true;
             if (!exec(kClose)) {
-                closing = false;
                 if (frNumber != -1) {
-                    // Closed in the register before the failure: the receipt
-                    // cannot go back to payment, and the front-end must not
-                    // take it for an open one.
-                    request.set_result(mirel::OK);
-                    setCheckId();
+                    completeClose(true);
                     return;
                 }
+                closing = false;
                 if (MockFactory<DocumentLogic>::creator()->isBackToPaymentNeeded(false))
                     contexts->changeContext(kPayment, false);
                 request.set_result(mirel::CANCELED);
                 return;
             }
-            closed = true;
-
-            setCheckId();
-            try {
-                request.set_barcode(
-                    receiptBarcode(frNumber, QString::fromStdString(close.barcodemask()), document).toStdString());
-            } catch (const std::exception &e) {
-                logger->error(QStringLiteral("Штрих-код чека не построен: %1").arg(QString::fromUtf8(e.what())));
-            }
-            exec(kBackToForming);
+            completeClose(false);
         },
         false,
         [&](const EvResult *failure) {
@@ -157,6 +172,8 @@ void DravoMirel::evClose(const mirel::Event &event)
                 // must not take the receipt for an open one.
                 if (closed || (closing && frNumber != -1)) {
                     request.set_result(mirel::OK);
+                    request.clear_error();
+                    request.set_errorcause(mirel::ERROR_UNDEFINED);
                     setCheckId();
                 } else {
                     failure->copyTo(request);

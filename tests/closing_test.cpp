@@ -190,41 +190,79 @@ TEST_F(ClosingTest, FailedCloseGoesBackToPaymentWhenTheDocumentLogicSaysSo)
     MockFactory<DocumentLogic>::reset();
 }
 
-// The core would take a refused close back to payment; a receipt that the
-// register has closed is not taken back, nor left for forming.
-TEST_F(ClosingTest, AReceiptClosedInTheRegisterStaysClosedWhenTheRunFails)
+// A run of the close may fail after the register has closed the receipt
+// (its hook named the register), in either of the two runs: the receipt is
+// closed all the same. The answer says so, as a successful close's would,
+// with the receipt's barcode, and the core goes on as after any close; a
+// receipt that the core still holds open is never taken back to payment.
+TEST_F(ClosingTest, AReceiptClosedInTheRegisterIsAnsweredClosedWhenTheRunFails)
 {
     struct BackToPayment : DocumentLogic
     {
         bool isBackToPaymentNeeded(bool) override { return true; }
     };
     MockFactory<DocumentLogic>::creator = [] { return QSharedPointer<DocumentLogic>(new BackToPayment); };
-    struct Case
+    FiscalInfo info;
+    info.fd = 42;
+    Singleton<FRCollection>::getInstance()->getFr(1)->setLastFiscalInfo(info);
+
+    struct Row
     {
         const char *name;
-        bool registerClosed;
+        int failingRun;       // the run of action 137 that fails
+        bool registerClosed;  // the close hook fired before the failure
+        bool documentClosed;  // the core has done with the document
         mirel::Result result;
-        bool backInPayment;
-    } cases[] = {
-        {"closed in the register", true, mirel::OK, false},
-        {"refused before the register", false, mirel::CANCELED, true},
+        bool backToForming;   // action 149 ran after the close
+        EContext::Code context;
+    } rows[] = {
+        {"first run, the receipt closed", 1, true, true, mirel::OK, true, EContext::FORMING},
+        {"second run, the receipt closed", 2, true, true, mirel::OK, true, EContext::FORMING},
+        {"first run, the core still holds the receipt", 1, true, false, mirel::OK, false, EContext::CLOSE},
+        {"second run, the core still holds the receipt", 2, true, false, mirel::OK, false, EContext::CLOSE},
+        {"first run refused before the register", 1, false, false, mirel::CANCELED, false, EContext::PAYMENT},
+        {"second run refused before the register", 2, false, false, mirel::CANCELED, false, EContext::PAYMENT},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
         auto document = paidReceipt();
         document->setId(QStringLiteral("7-16"));
-        contexts()->setContextStack({EContext::CLOSE});
+        int runs = 0;
         queue()->setBehaviour(control::EActionType(137), [&](const control::Action &) {
-            if (c.registerClosed)
+            if (++runs < row.failingRun) {
+                contexts()->changeContext(EContext::CLOSE, false);
+                return true;
+            }
+            if (row.registerClosed) {
+                // The register's hook is the closing context's.
+                contexts()->changeContext(EContext::CLOSE, false);
                 closeInRegister();
+            }
+            dispatch(43); // the register's failure, reported as the close goes on
+            if (row.documentClosed) {
+                document->setStatus(EDocument::CLOSED);
+                Singleton<DocumentFacade>::getInstance()->newDocument();
+            }
             return false;
         });
         queue()->clearHistory();
-        const mirel::CloseResultRequest answer = close();
-        EXPECT_EQ(answer.result(), c.result);
-        EXPECT_EQ(answer.checkid(), c.registerClosed ? "7-16" : "");
-        EXPECT_EQ(contexts()->isActive(EContext::PAYMENT), c.backInPayment);
-        EXPECT_TRUE(actions(149).isEmpty());
+        const mirel::CloseResultRequest answer = close("{fiscalinfo.fd}");
+        EXPECT_EQ(runs, row.failingRun);
+        EXPECT_EQ(answer.result(), row.result);
+        if (row.registerClosed) {
+            EXPECT_EQ(answer.error(), "");
+            EXPECT_EQ(answer.errorcause(), mirel::ERROR_UNDEFINED);
+            EXPECT_EQ(answer.checkid(), "7-16");
+            EXPECT_EQ(answer.barcode(), "42");
+        } else {
+            EXPECT_EQ(answer.error(), "checkCloseError");
+            EXPECT_EQ(answer.checkid(), "");
+            EXPECT_EQ(answer.barcode(), "");
+        }
+        EXPECT_EQ(actions(149).size(), row.backToForming ? 1 : 0);
+        EXPECT_EQ(contexts()->currentContext(), row.context);
+        if (row.registerClosed)
+            EXPECT_FALSE(contexts()->isActive(EContext::PAYMENT)) << "a closed receipt taken back to payment";
     }
     MockFactory<DocumentLogic>::reset();
 }
