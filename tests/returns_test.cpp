@@ -214,14 +214,18 @@ TEST_F(ReturnsTest, EveryReturnEventMirrorsThenAnswersOnceAndTakesACancelledDial
 TEST_F(ReturnsTest, SelectRunsOneActionAndAnswersItsOutcome)
 {
     // What the core's action does: succeed, or refuse, saying why in an
-    // error message of its own or not at all.
-    const auto refusing = [](const char *text) {
-        return [text](const control::Action &) {
+    // error message of its own (to the customer or to the attendant) or not
+    // at all.
+    const auto refusing = [](const char *id, const char *text, bool customer = true) {
+        return [=](const control::Action &) {
             if (text)
-                MockFactory<Dialog>::creator()->showError(tr::Tr("undefined", text), true);
+                MockFactory<Dialog>::creator()->showError(tr::Tr(id, text), customer);
             return false;
         };
     };
+    // The customer reads English; the attendant, Russian.
+    tr::Tr::addTranslation("en", "returnTooMany", "More than was bought");
+    tr::Tr::setUiLanguage("en");
     const auto succeeding = [](const control::Action &) {
         MockFactory<Dialog>::creator()->showInfo(tr::Tr("undefined", "Выбрано"), true);
         return true;
@@ -239,8 +243,13 @@ TEST_F(ReturnsTest, SelectRunsOneActionAndAnswersItsOutcome)
         {"reset", mirel::EvReturnSelect::RESET, 124, succeeding, mirel::OK, ""},
         {"a scanned code", mirel::EvReturnSelect::INPUT, 163, succeeding, mirel::OK, ""},
         {"a quantity, refused with the core's reason", mirel::EvReturnSelect::QUANTITY, 95,
-         refusing("Неверное количество для возврата"), mirel::ERROR, "Неверное количество для возврата"},
-        {"clear, refused without a word", mirel::EvReturnSelect::CLEAR, 125, refusing(nullptr), mirel::ERROR, ""},
+         refusing("undefined", "Неверное количество для возврата"), mirel::ERROR, "Неверное количество для возврата"},
+        {"refused, the reason for the customer", mirel::EvReturnSelect::QUANTITY, 95,
+         refusing("returnTooMany", "Больше, чем куплено"), mirel::ERROR, "More than was bought"},
+        {"refused, the reason for the attendant", mirel::EvReturnSelect::QUANTITY, 95,
+         refusing("returnTooMany", "Больше, чем куплено", false), mirel::ERROR, "Больше, чем куплено"},
+        {"clear, refused without a word", mirel::EvReturnSelect::CLEAR, 125, refusing("undefined", nullptr), mirel::ERROR,
+         ""},
         {"clear", mirel::EvReturnSelect::CLEAR, 125, succeeding, mirel::OK, ""},
         {"an unknown type runs nothing", mirel::EvReturnSelect::Type(7), 0, nullptr, mirel::OK, ""},
     };
