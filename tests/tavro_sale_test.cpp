@@ -13,7 +13,9 @@
 #include <mockfactory.h>
 #include <positionlogic.h>
 #include <saledocument.h>
+#include <savetofilelogic.h>
 #include <services.h>
+#include <uncloseddocumentlogic.h>
 
 #include <ostream>
 
@@ -303,6 +305,77 @@ TEST_F(SaleCoreTest, ListenerThrowingAfterTheAddTakesThePositionBack)
     ASSERT_TRUE(add(QStringLiteral("4600000000059")));
     EXPECT_EQ(document()->getGoodsItems().at(1)->getPosnum(), 3) << "numbers are never reused";
 }
+
+// The same cancelled add from each state the checkout may be in before it.
+// Where the add itself opened the receipt, it leaves none open: not as the
+// current document, not in the forming context, and not on disk for a
+// restart to take up again as an empty receipt.
+struct CancelledAddCase
+{
+    const char *name;
+    bool blankStarted; // a blank receipt is started first, as the bridge does before it adds
+    int positions;     // added before the cancelled add; 0: no receipt is open
+
+    friend std::ostream &operator<<(std::ostream &out, const CancelledAddCase &c) { return out << c.name; }
+};
+
+const CancelledAddCase kCancelledAddCases[] = {
+    // the session's document is not a receipt: the add starts a new one
+    {"NoReceipt", false, 0},
+    {"BlankReceiptStarted", true, 0},
+    {"ReceiptOpen", false, 1},
+};
+
+class CancelledAddTest : public SaleCoreTest, public ::testing::WithParamInterface<CancelledAddCase>
+{
+};
+
+TEST_P(CancelledAddTest, LeavesTheReceiptAndTheFormingContextAsBefore)
+{
+    ContextManager *contexts = Singleton<ContextManager>::getInstance();
+    contexts->changeContext(EContext::MAIN_MENU, true);
+    if (GetParam().blankStarted)
+        Singleton<DocumentFacade>::getInstance()->newDocument();
+    const int positions = GetParam().positions;
+    for (int i = 0; i < positions; ++i)
+        ASSERT_TRUE(add(QStringLiteral("4600000000011")));
+    const bool open = positions > 0;
+    const QSharedPointer<AbstractDocument> receipt = document();
+    ASSERT_EQ(receipt->isOpen(), open);
+    const QList<EContext::Code> stack = contexts->contextStack();
+    // The listener has the receipt kept on disk as it sees it, with the new
+    // position, before the customer cancels.
+    listener.on.insert(18, [](const Event &) {
+        MockFactory<SaveToFileLogic>::creator()->save(document(), QString());
+        throw InactivityTimeout(QStringLiteral("Вызов отменен"));
+    });
+
+    EXPECT_THROW(add(QStringLiteral("4600000000059")), InactivityTimeout);
+
+    EXPECT_EQ(document().data(), receipt.data());
+    EXPECT_EQ(document()->isOpen(), open);
+    EXPECT_EQ(document()->getGoodsItems().size(), positions);
+    EXPECT_EQ(contexts->contextStack(), stack);
+    // What a restart would take up again.
+    const QSharedPointer<AbstractDocument> stored = UnclosedDocumentLogic::load();
+    EXPECT_EQ(bool(stored), open);
+    if (stored) {
+        EXPECT_EQ(stored->getGoodsItems().size(), positions);
+    }
+
+    // The next add goes on from there: it opens the receipt (and enters
+    // forming) only when none is open.
+    listener.on.clear();
+    ASSERT_TRUE(add(QStringLiteral("4600000000059")));
+    EXPECT_TRUE(document()->isOpen());
+    EXPECT_EQ(document()->getGoodsItems().size(), positions + 1);
+    EXPECT_EQ(contexts->contextStack(), open ? stack : stack + QList<EContext::Code>{EContext::FORMING});
+}
+
+INSTANTIATE_TEST_SUITE_P(StartingStates, CancelledAddTest, ::testing::ValuesIn(kCancelledAddCases),
+                         [](const ::testing::TestParamInfo<CancelledAddCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- weighed goods in a tare ---
 

@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <functional>
 
 namespace SaleBehaviours {
 
@@ -89,12 +90,17 @@ bool isBlankReceipt(const QSharedPointer<AbstractDocument> &document)
         && document->getCoupons().isEmpty();
 }
 
-QSharedPointer<AbstractDocument> openReceipt()
+// `undo`, when given, is set to what puts the checkout back as this call
+// found it (the current document not open, the forming context it entered
+// left again), for an add that fails once the receipt is open; it stays
+// empty when the receipt was open already.
+QSharedPointer<AbstractDocument> openReceipt(std::function<void()> *undo = nullptr)
 {
     Session *session = Singleton<Session>::getInstance();
-    QSharedPointer<AbstractDocument> document = session->getDocument();
-    if (document && document->isOpen())
-        return document;
+    const QSharedPointer<AbstractDocument> before = session->getDocument();
+    if (before && before->isOpen())
+        return before;
+    QSharedPointer<AbstractDocument> document = before;
     if (!isBlankReceipt(document)) {
         Singleton<DocumentFacade>::getInstance()->newDocument();
         document = session->getDocument();
@@ -103,9 +109,20 @@ QSharedPointer<AbstractDocument> openReceipt()
     // A receipt is formed in the forming context, on top of whatever the
     // checkout was in; cancelling it leaves that context again.
     ContextManager *contexts = Singleton<ContextManager>::getInstance();
-    if (!contexts->isActive(EContext::FORMING) && !contexts->isActive(EContext::PAYMENT)
-        && !contexts->isActive(EContext::CLOSE))
+    const bool entersForming = !contexts->isActive(EContext::FORMING) && !contexts->isActive(EContext::PAYMENT)
+        && !contexts->isActive(EContext::CLOSE);
+    if (entersForming)
         contexts->changeContext(EContext::FORMING, true);
+    if (undo) {
+        *undo = [session, before, document, entersForming] {
+            document->setStatus(EDocument::CLOSED);
+            if (session->getDocument() == document)
+                session->setDocument(before);
+            ContextManager *contexts = Singleton<ContextManager>::getInstance();
+            if (entersForming && contexts->currentContext() == EContext::FORMING)
+                contexts->leaveContext();
+        };
+    }
     return document;
 }
 
@@ -246,7 +263,8 @@ bool addGoods(const control::Action &action)
         return false;
     }
 
-    const QSharedPointer<AbstractDocument> document = openReceipt();
+    std::function<void()> undoOpen;
+    const QSharedPointer<AbstractDocument> document = openReceipt(&undoOpen);
     item->setSumb(roundMoney(item->getPrice() * item->getQuantity()));
     document->addGoodsItem(item);
     SimulatedSums::recalculate(*document);
@@ -261,6 +279,12 @@ bool addGoods(const control::Action &action)
         document->setGoodsItems(items);
         document->selectPosition(Position());
         SimulatedSums::recalculate(*document);
+        // A receipt that this add opened is not left open and empty, in
+        // forming or on disk for the next start to take up: the checkout is
+        // as before the add. The queue rewrites the stored copy once the
+        // action is over.
+        if (undoOpen)
+            undoOpen();
         throw;
     }
     return true;
