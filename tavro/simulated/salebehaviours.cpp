@@ -116,7 +116,7 @@ QSharedPointer<AbstractDocument> openReceipt(std::function<void()> *undo = nullp
     if (undo) {
         *undo = [session, before, document, entersForming] {
             document->setStatus(EDocument::CLOSED);
-            if (session->getDocument() == document)
+            if (before && session->getDocument() == document)
                 session->setDocument(before);
             ContextManager *contexts = Singleton<ContextManager>::getInstance();
             if (entersForming && contexts->currentContext() == EContext::FORMING)
