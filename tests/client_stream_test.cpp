@@ -532,20 +532,24 @@ bool otherProgramCanListen(int port, bool share)
 TEST_F(ClientTest, AFrontEndsPortIsItsOwnWhileItIsAway)
 {
     const int port = frontEnd.port();
+    const int hostPort = frontEnd.hostPort();
     EXPECT_FALSE(otherProgramCanListen(port, true)) << "shared while it listens";
 
     frontEnd.stop();
-    // No connection has used the port (none lingers in TIME_WAIT): only
+    // No connection has used the ports (none lingers in TIME_WAIT): only
     // the front-end's hold keeps a plain listener out.
     EXPECT_FALSE(otherProgramCanListen(port, false)) << "free for others while it is away";
+    EXPECT_FALSE(otherProgramCanListen(hostPort, false)) << "host port free for others while it is away";
     // Away means refused, as a closed port is.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in address = testsupport::loopbackAddress(port);
     EXPECT_NE(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     ::close(fd);
 
-    // Still free for the front-end that comes back.
+    // Still free for the front-end that comes back; the host port it was
+    // not given is nobody's any more.
     testsupport::TestFrontEnd revived(port);
+    EXPECT_TRUE(otherProgramCanListen(hostPort, false)) << "old host port still held";
     config()->setValue(QStringLiteral("DravoMirel:address"), revived.address());
     DravoMirelApi api;
     api.init({QStringLiteral("EvInit")});
