@@ -10,6 +10,7 @@
 #include <tr.h>
 
 #include <grpc/grpc.h>
+#include <grpc/support/time.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
@@ -238,12 +239,14 @@ void DravoMirelApi::renewStuckCallChannel()
     staleStub = std::exchange(m_callStub, mirel::Api::NewStub(m_callChannel));
 }
 
-// Lets the stream's channel make its connection attempt (ended by its own
-// limit, `connectLimitMs`) and returns the state it reached (READY once
-// connected); stops waiting once the stream is being stopped.
+// Lets the stream's channel make its connection attempt (which gRPC ends
+// after `connectLimitMs`) and returns the state it reached (READY once
+// connected); gives up after twice that, or once the stream is being
+// stopped. The deadline and every slice of the wait are on the monotonic
+// clock, so that a change of the system time neither stretches nor cuts it.
 grpc_connectivity_state DravoMirelApi::waitConnected(grpc::Channel &channel, int connectLimitMs)
 {
-    const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(2 * connectLimitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * connectLimitMs);
     grpc_connectivity_state state = channel.GetState(true);
     while (state == GRPC_CHANNEL_IDLE || state == GRPC_CHANNEL_CONNECTING) {
         {
@@ -251,10 +254,13 @@ grpc_connectivity_state DravoMirelApi::waitConnected(grpc::Channel &channel, int
             if (!m_running)
                 return state;
         }
-        const auto now = std::chrono::system_clock::now();
-        if (now >= deadline)
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
             return state;
-        channel.WaitForStateChange(state, std::min(deadline, now + std::chrono::milliseconds(100)));
+        const auto slice = std::min(left, std::chrono::milliseconds(100));
+        channel.WaitForStateChange(
+            state, gpr_time_add(gpr_now(GPR_CLOCK_MONOTONIC), gpr_time_from_millis(slice.count(), GPR_TIMESPAN)));
         state = channel.GetState(true);
     }
     return state;
