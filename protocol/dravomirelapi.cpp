@@ -10,6 +10,7 @@
 #include <tr.h>
 
 #include <grpc/grpc.h>
+#include <grpc/support/time.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
@@ -81,17 +82,19 @@ bAIgV3corqBs2TW2xS6ZahZ19hbT+zk73JY2ejmTAaLNQiA=
 // nobody.
 const char kNoRootCertificate[] = "no certificate";
 
-// How long a channel that the stream reconnects over gives one connection
-// attempt, its TLS handshake included. gRPC's own limit is twenty seconds,
-// and an attempt that a front-end going away accepted and never answers (or
-// a network that drops packets) holds the stream that long after the
-// front-end is back. Only those channels are cut short: a handshake that
-// takes longer under load costs the stream one more attempt, while the
-// stream's first channel and the calls' channel keep gRPC's limit (a call
-// that failed that way would be lost). An attempt that runs out of time
-// doubles the limit for the next one, up to kStreamConnectLimitMaxMs, so that
-// a front-end whose handshake is slow (a loaded machine) is still reached; a
-// connection brings it back down.
+// How long one connection attempt, its TLS handshake included, may take on a
+// channel that the stream reconnects over (given to gRPC as its minimum
+// reconnect backoff, which gRPC also takes as its minimum connect timeout:
+// here it bounds the attempt, not a pause between attempts). gRPC's own
+// limit is twenty seconds, and an attempt that a front-end going away
+// accepted and never answers (or a network that drops packets) holds the
+// stream that long after the front-end is back. Only those channels are cut
+// short: a handshake that takes longer under load costs the stream one more
+// attempt, while the stream's first channel and the calls' channel keep
+// gRPC's limit (a call that failed that way would be lost). An attempt that
+// runs out of time doubles the limit for the next one, up to
+// kStreamConnectLimitMaxMs, so that a front-end whose handshake is slow (a
+// loaded machine) is still reached; a connection brings it back down.
 const int kStreamConnectLimitMs = 2000;
 const int kStreamConnectLimitMaxMs = 8000;
 
@@ -203,8 +206,9 @@ QString DravoMirelApi::rootCertificate()
 
 // A channel of its own: gRPC shares one connection among the channels to
 // the same address by default, and a fresh channel must not inherit the
-// attempt that holds up the old one. `connectLimitMs` 0 keeps gRPC's limit
-// for one connection attempt.
+// attempt that holds up the old one. `connectLimitMs` bounds how long one
+// connection attempt may take (gRPC takes the minimum reconnect backoff as
+// its minimum connect timeout too); 0 keeps gRPC's twenty seconds.
 std::shared_ptr<grpc::Channel> DravoMirelApi::newChannel(int connectLimitMs) const
 {
     grpc::ChannelArguments arguments;
@@ -220,7 +224,7 @@ std::shared_ptr<DravoMirelApi::Stub> DravoMirelApi::callStub() const
     return m_callStub;
 }
 
-// Called once a stream has reached the front-end. A calls' channel that is
+// Called once the stream's channel has connected. A calls' channel that is
 // still connecting may be held by an attempt that the front-end accepted as
 // it went and never answered, for up to gRPC's twenty seconds; one that
 // failed fails every call at once until its next attempt succeeds. Either
@@ -238,12 +242,14 @@ void DravoMirelApi::renewStuckCallChannel()
     staleStub = std::exchange(m_callStub, mirel::Api::NewStub(m_callChannel));
 }
 
-// Lets the stream's channel make its connection attempt (ended by its own
-// limit, `connectLimitMs`) and returns the state it reached (READY once
-// connected); stops waiting once the stream is being stopped.
+// Lets the stream's channel make its connection attempt (which gRPC ends
+// after `connectLimitMs`) and returns the state it reached (READY once
+// connected); gives up after twice that, or once the stream is being
+// stopped. The deadline and every slice of the wait are on the monotonic
+// clock, so that a change of the system time neither stretches nor cuts it.
 grpc_connectivity_state DravoMirelApi::waitConnected(grpc::Channel &channel, int connectLimitMs)
 {
-    const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(2 * connectLimitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * connectLimitMs);
     grpc_connectivity_state state = channel.GetState(true);
     while (state == GRPC_CHANNEL_IDLE || state == GRPC_CHANNEL_CONNECTING) {
         {
@@ -251,10 +257,13 @@ grpc_connectivity_state DravoMirelApi::waitConnected(grpc::Channel &channel, int
             if (!m_running)
                 return state;
         }
-        const auto now = std::chrono::system_clock::now();
-        if (now >= deadline)
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
             return state;
-        channel.WaitForStateChange(state, std::min(deadline, now + std::chrono::milliseconds(100)));
+        const auto slice = std::min(left, std::chrono::milliseconds(100));
+        channel.WaitForStateChange(
+            state, gpr_time_add(gpr_now(GPR_CLOCK_MONOTONIC), gpr_time_from_millis(slice.count(), GPR_TIMESPAN)));
         state = channel.GetState(true);
     }
     return state;
@@ -291,14 +300,15 @@ void DravoMirelApi::runEvents()
     int attempt = 0;
     int connectLimitMs = kStreamConnectLimitMs;
     while (m_running) {
-        // The mutex stays held from the test of m_running until the new
-        // context is recorded, so stopEvents() either cancels that context
-        // or clears m_running before the next test: no stream opens unseen.
+        // The mutex stays held from the test of m_running, through the pause
+        // and the channel replacement, until the new context is recorded, so
+        // stopEvents() either cancels that context or clears m_running before
+        // the next test: no stream opens unseen.
         waitReconnect(attempt);
         // A channel that lost its connection or failed to connect would
         // fail a stream at once while it waits out its backoff (growing to
         // two minutes) or an attempt already under way. A fresh one makes
-        // one new attempt, which the stream waits for.
+        // one new attempt, which the stream waits for without the mutex.
         if (attempt > 0 && channel->GetState(false) != GRPC_CHANNEL_READY) {
             stub.reset();
             channel = newChannel(connectLimitMs);
@@ -478,7 +488,8 @@ void DravoMirelApi::startWorker(const std::shared_ptr<PendingCall> &pending)
 
 void DravoMirelApi::runWorker(const std::shared_ptr<PendingCall> &pending)
 {
-    // Waits out a reconnect phase of the stream.
+    // Waits out the stream's pause and channel replacement (not its wait
+    // for the connection).
     { std::lock_guard<std::mutex> order(m_mutex); }
 
     pending->stub = callStub();

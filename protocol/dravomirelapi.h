@@ -143,8 +143,9 @@ public:
                         Withdrawal *withdrawal = nullptr);
 
 public Q_SLOTS:
-    // Cancels the open stream and waits for the stream task; does nothing
-    // when no task runs. Main thread. Waits out a reconnect pause first.
+    // Cancels the stream, also one still waiting for its connection, and
+    // waits for the stream task; does nothing when no task runs. Main
+    // thread. Waits out a pause between attempts first.
     void stopEvents();
 
 Q_SIGNALS:
@@ -200,8 +201,12 @@ private:
     Q_DISABLE_COPY(DravoMirelApi)
 
     Log4Qt::Logger *m_logger; // not owned: loggers live as long as the process
-    // Orders the stream's reconnect phase, the start of a dialog call's RPC
-    // and the stopping of the stream. Never held while an event loop runs.
+    // Guards m_running and m_activeContext. The stream thread holds it from
+    // its test of m_running through the pause and the channel replacement
+    // until the new context is recorded, not while it waits for the
+    // connection or reads the stream; the start of a dialog call's RPC and
+    // the stopping of the stream wait that out. Never held while an event
+    // loop runs.
     std::mutex m_mutex;
     std::string m_address;
     std::shared_ptr<grpc::ChannelCredentials> m_credentials;

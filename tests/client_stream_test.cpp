@@ -322,6 +322,50 @@ TEST_F(ClientTest, StreamIsBackWhenTheFrontEndHandshakeIsSlow)
     EXPECT_GE(relay.connections(), 2); // the first attempt ran out of time
 }
 
+// A slow handshake grows the time one connection attempt may take, and the
+// connection it lets through must bring that time back down: otherwise a
+// later attempt that a silent port holds up hangs for the grown time, long
+// after the front-end is back.
+TEST_F(ClientTest, StreamIsBackSoonAfterASilentOutageThatFollowsASlowHandshake)
+{
+    auto first = std::make_unique<testsupport::TestFrontEnd>();
+    const int port = first->port();
+    config()->setValue(QStringLiteral("DravoMirel:address"), first->address());
+    DravoMirelApi api;
+    api.init({QStringLiteral("EvInit")});
+    ASSERT_TRUE(first->waitStreams(1));
+
+    // Five seconds before every handshake: the attempts given two and four
+    // seconds run out, the one given eight connects.
+    testsupport::TestFrontEnd slow;
+    first->stop();
+    auto relay = std::make_unique<testsupport::SlowRelay>(port, slow.port(), 5000);
+    ASSERT_TRUE(relay->isListening());
+    ASSERT_TRUE(slow.waitStreams(1, 30000));
+    EXPECT_GE(relay->connections(), 3);
+
+    // The stream fails with the relay, and its next attempt, after a pause
+    // of a second, hangs on the silent listener.
+    QElapsedTimer away;
+    away.start();
+    relay.reset();
+    testsupport::SilentListener silent(port);
+    ASSERT_TRUE(silent.isListening());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return silent.connections() > 0; }, 5000));
+    testsupport::waitUntil([&] { return away.elapsed() >= 2000; }, 5000);
+    silent.stopListening();
+
+    // Given two seconds, the hanging attempt ends about a second after the
+    // front-end is back, and the next one finds it a second later; given
+    // the eight seconds of the slow handshake, it would hang six seconds
+    // more.
+    testsupport::TestFrontEnd revived(port);
+    QElapsedTimer back;
+    back.start();
+    EXPECT_TRUE(revived.waitStreams(1, 30000));
+    EXPECT_LT(back.elapsed(), kReopenLimitMs);
+}
+
 TEST_F(ClientTest, DefaultPauseComesBeforeTheThirdAttemptOnward)
 {
     struct Row
@@ -488,20 +532,24 @@ bool otherProgramCanListen(int port, bool share)
 TEST_F(ClientTest, AFrontEndsPortIsItsOwnWhileItIsAway)
 {
     const int port = frontEnd.port();
+    const int hostPort = frontEnd.hostPort();
     EXPECT_FALSE(otherProgramCanListen(port, true)) << "shared while it listens";
 
     frontEnd.stop();
-    // No connection has used the port (none lingers in TIME_WAIT): only
+    // No connection has used the ports (none lingers in TIME_WAIT): only
     // the front-end's hold keeps a plain listener out.
     EXPECT_FALSE(otherProgramCanListen(port, false)) << "free for others while it is away";
+    EXPECT_FALSE(otherProgramCanListen(hostPort, false)) << "host port free for others while it is away";
     // Away means refused, as a closed port is.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in address = testsupport::loopbackAddress(port);
     EXPECT_NE(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     ::close(fd);
 
-    // Still free for the front-end that comes back.
+    // Still free for the front-end that comes back; the host port it was
+    // not given is nobody's any more.
     testsupport::TestFrontEnd revived(port);
+    EXPECT_TRUE(otherProgramCanListen(hostPort, false)) << "old host port still held";
     config()->setValue(QStringLiteral("DravoMirel:address"), revived.address());
     DravoMirelApi api;
     api.init({QStringLiteral("EvInit")});

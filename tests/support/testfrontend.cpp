@@ -39,9 +39,40 @@ public:
         return reservations;
     }
 
-    void reserve(int port)
+    // The ports of a front-end that stopped.
+    void reserve(int port, int hostPort)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        hold(port);
+        hold(hostPort);
+        m_hostPorts[port] = hostPort;
+    }
+
+    // The ports of a front-end that listens. One back on a stopped
+    // front-end's port takes that front-end's place: nobody comes back on
+    // the old host port, which is free again.
+    void release(int port, int hostPort)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto stopped = m_hostPorts.find(port);
+        if (stopped != m_hostPorts.end()) {
+            closeAll(stopped->second);
+            m_hostPorts.erase(stopped);
+        }
+        closeAll(port);
+        closeAll(hostPort);
+        // Taken over, neither is a stopped front-end's host port any more.
+        for (auto it = m_hostPorts.begin(); it != m_hostPorts.end();) {
+            if (it->second == port || it->second == hostPort)
+                it = m_hostPorts.erase(it);
+            else
+                ++it;
+        }
+    }
+
+private:
+    void hold(int port)
+    {
         if (port <= 0 || m_sockets.count(port))
             return;
         // "localhost" may stand for both loopback addresses.
@@ -54,16 +85,6 @@ public:
         holdAddress(port, AF_INET6, reinterpret_cast<const sockaddr *>(&v6), sizeof v6);
     }
 
-    void release(int port)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto range = m_sockets.equal_range(port);
-        for (auto it = range.first; it != range.second; ++it)
-            ::close(it->second);
-        m_sockets.erase(range.first, range.second);
-    }
-
-private:
     // Best effort: an address the machine lacks is skipped.
     void holdAddress(int port, int family, const sockaddr *address, socklen_t length)
     {
@@ -81,8 +102,17 @@ private:
             ::close(fd);
     }
 
+    void closeAll(int port)
+    {
+        const auto range = m_sockets.equal_range(port);
+        for (auto it = range.first; it != range.second; ++it)
+            ::close(it->second);
+        m_sockets.erase(range.first, range.second);
+    }
+
     std::mutex m_mutex;
     std::multimap<int, int> m_sockets; // port -> socket; guarded by m_mutex
+    std::map<int, int> m_hostPorts;    // a stopped front-end's port -> its host port; guarded by m_mutex
 };
 
 struct HeldCall
@@ -292,8 +322,7 @@ TestFrontEnd::TestFrontEnd(int port, int hostPort)
     m_server = builder.BuildAndStart();
     if (!m_server || m_port == 0 || m_hostPort == 0)
         qFatal("TestFrontEnd: cannot listen on 127.0.0.1:%d and localhost:%d", port, hostPort);
-    PortReservations::instance().release(m_port);
-    PortReservations::instance().release(m_hostPort);
+    PortReservations::instance().release(m_port, m_hostPort);
 }
 
 TestFrontEnd::~TestFrontEnd()
@@ -306,8 +335,7 @@ void TestFrontEnd::stop()
     if (!m_server)
         return;
     shutDown();
-    PortReservations::instance().reserve(m_port);
-    PortReservations::instance().reserve(m_hostPort);
+    PortReservations::instance().reserve(m_port, m_hostPort);
 }
 
 void TestFrontEnd::shutDown()

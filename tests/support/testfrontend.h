@@ -65,8 +65,9 @@ public:
     // until a front-end, a silent listener or a relay of this process listens
     // there again: test programs run side by side, and a port that the
     // system handed to another of them meanwhile would take the connections
-    // meant for the front-end that comes back. The destructor stops the
-    // server without keeping the port.
+    // meant for the front-end that comes back. So does the host port, until
+    // a front-end listens there or comes back on the port. The destructor
+    // stops the server without keeping the ports.
     void stop();
 
     // Unary calls.
