@@ -68,6 +68,15 @@ void DravoMirel::evClose(const mirel::Event &event)
     };
     QSharedPointer<AbstractDocument> document;
     const auto setCheckId = [&] { request.set_checkid(document ? document->getId().toStdString() : std::string()); };
+    // The answer for a receipt that the register closed before the close
+    // failed: the failure no longer says anything about the receipt, and the
+    // front-end must not take it for an open one.
+    const auto answerClosed = [&] {
+        request.set_result(mirel::OK);
+        request.clear_error();
+        request.set_errorcause(mirel::ERROR_UNDEFINED);
+        setCheckId();
+    };
     // Set once the register may have closed this receipt: from then on its
     // hook tells whether it did.
     bool closing = false;
@@ -116,18 +125,13 @@ void DravoMirel::evClose(const mirel::Event &event)
             frNumber = -1;
             closing = true;
             // What follows a close, also one that the register completed
-            // while the run failed afterwards: the receipt is closed, and the
-            // front-end must not take it for an open one.
+            // while the run failed afterwards.
             const auto completeClose = [&](bool runFailed) {
                 closed = true;
-                request.set_result(mirel::OK);
-                if (runFailed) {
-                    // The failure came after the register had closed the
-                    // receipt: it no longer says anything about the receipt.
-                    request.clear_error();
-                    request.set_errorcause(mirel::ERROR_UNDEFINED);
-                }
-                setCheckId();
+                if (runFailed)
+                    answerClosed();
+                else
+                    setCheckId();
                 try {
                     request.set_barcode(
                         receiptBarcode(frNumber, QString::fromStdString(close.barcodemask()), document).toStdString());
@@ -157,7 +161,6 @@ void DravoMirel::evClose(const mirel::Event &event)
                     completeClose(true);
                     return;
                 }
-                closing = false;
                 if (MockFactory<DocumentLogic>::creator()->isBackToPaymentNeeded(false))
                     contexts->changeContext(kPayment, false);
                 request.set_result(mirel::CANCELED);
@@ -168,16 +171,10 @@ void DravoMirel::evClose(const mirel::Event &event)
         false,
         [&](const EvResult *failure) {
             if (failure) {
-                // Closed in the register before the failure: the front-end
-                // must not take the receipt for an open one.
-                if (closed || (closing && frNumber != -1)) {
-                    request.set_result(mirel::OK);
-                    request.clear_error();
-                    request.set_errorcause(mirel::ERROR_UNDEFINED);
-                    setCheckId();
-                } else {
+                if (closed || (closing && frNumber != -1))
+                    answerClosed();
+                else
                     failure->copyTo(request);
-                }
             }
             send();
         });

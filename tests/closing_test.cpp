@@ -97,6 +97,10 @@ TEST_F(ClosingTest, EveryCloseOutcomeGetsExactlyOneAnswer)
         {"marking system refused, then closed",
          [] { dispatch(203, {{QStringLiteral("text"), QVariant::fromValue(tr::Tr(QStringLiteral("utm"), QStringLiteral("УТМ недоступен")))}}); return closeInRegister(); },
          mirel::ERROR, "УТМ недоступен", mirel::ERROR_EGAISUTM, mirel::CloseResultRequest::PAPER, false, false},
+        // A failure reported on the way, yet the run closed the receipt: the
+        // answer carries both.
+        {"register failed, then closed", [] { dispatch(43); return closeInRegister(); }, mirel::ERROR,
+         "checkCloseError", mirel::ERROR_UNDEFINED, mirel::CloseResultRequest::PAPER, true, false},
         // The register closed it: the front-end must not take it for open.
         {"refused after the register closed it", [] { closeInRegister(); return false; },
          mirel::OK, "", mirel::ERROR_UNDEFINED, mirel::CloseResultRequest::PAPER, true, false},
