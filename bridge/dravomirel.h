@@ -245,11 +245,12 @@ protected:
     // the close also asks it to end the call.
     Finally offerWithdrawal(int dialogId, DravoMirelApi::Withdrawal &withdrawal, bool byCallId);
     // Makes the dialog call `call` that shows the core's dialog `dialogId`,
-    // with the withdrawal that the core's close of that dialog uses. A
-    // withdrawn call ends as cancelled (InactivityTimeout, for the calls
-    // that throw), so its answer never reaches the core; false when the
-    // call was withdrawn.
-    bool showDialog(int dialogId, const std::function<void(DravoMirelApi::Withdrawal *)> &call);
+    // with the withdrawal that the core's close of that dialog uses
+    // (`byCallId` as for offerWithdrawal). A withdrawn call ends as cancelled
+    // (InactivityTimeout, for the calls that throw), so its answer never
+    // reaches the core; false when the call was withdrawn.
+    bool showDialog(int dialogId, const std::function<void(DravoMirelApi::Withdrawal *)> &call,
+                    bool byCallId = true);
 
     // Attendant services (attendant.cpp).
     // The core's menu context: pushed unless it is active; left (true) when

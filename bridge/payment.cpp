@@ -135,18 +135,14 @@ void DravoMirel::evAddPayment(const mirel::Event &event)
                 prompt.set_title(params.title.ui().toStdString());
                 prompt.set_message(params.text.ui().toStdString());
                 mirel::GetPaymentQrReply reply;
-                DravoMirelApi::Withdrawal withdrawal;
-                {
-                    // The request carries no call id: a close of the prompt
-                    // can only withdraw the call here.
-                    const Finally offered =
-                        offerWithdrawal(e.value(QStringLiteral("dialogId")).toInt(), withdrawal, false);
-                    api->getPaymentQr(prompt, reply, &withdrawal);
-                }
-                // The core has closed the prompt itself: nobody waits for an
-                // answer any more, and the empty reply says nothing of the
-                // payment, which the run and the core's events tell.
-                if (withdrawal.isWithdrawn())
+                // The request carries no call id: a close of the prompt can
+                // only withdraw the call here. Once the core has closed it,
+                // nobody waits for an answer any more, and the empty reply
+                // says nothing of the payment, which the run and the core's
+                // events tell.
+                if (!showDialog(
+                        e.value(QStringLiteral("dialogId")).toInt(),
+                        [&](auto *withdrawal) { api->getPaymentQr(prompt, reply, withdrawal); }, false))
                     return true;
                 if (!reply.result() && request.result() == mirel::OK)
                     request.set_result(mirel::CANCELED);

@@ -108,10 +108,11 @@ Finally DravoMirel::offerWithdrawal(int dialogId, DravoMirelApi::Withdrawal &wit
     });
 }
 
-bool DravoMirel::showDialog(int dialogId, const std::function<void(DravoMirelApi::Withdrawal *)> &call)
+bool DravoMirel::showDialog(int dialogId, const std::function<void(DravoMirelApi::Withdrawal *)> &call,
+                            bool byCallId)
 {
     DravoMirelApi::Withdrawal withdrawal;
-    const Finally offered = offerWithdrawal(dialogId, withdrawal, true);
+    const Finally offered = offerWithdrawal(dialogId, withdrawal, byCallId);
     call(&withdrawal);
     return !withdrawal.isWithdrawn();
 }
