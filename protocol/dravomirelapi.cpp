@@ -88,10 +88,10 @@ const char kNoRootCertificate[] = "no certificate";
 // here it bounds the attempt, not a pause between attempts). gRPC's own
 // limit is twenty seconds, and an attempt that a front-end going away
 // accepted and never answers (or a network that drops packets) holds the
-// stream that long after the front-end is back. Only those channels are cut
-// short: a handshake that takes longer under load costs the stream one more
-// attempt, while the stream's first channel and the calls' channel keep
-// gRPC's limit (a call that failed that way would be lost). An attempt that
+// stream that long after the front-end is back. All the stream's channels
+// are cut short, its first one too: a handshake that takes longer under load
+// costs the stream one more attempt, while the calls' channel keeps gRPC's
+// limit (a call that failed that way would be lost). An attempt that
 // runs out of time doubles the limit for the next one, up to
 // kStreamConnectLimitMaxMs, so that a front-end whose handshake is slow (a
 // loaded machine) is still reached; a connection brings it back down.
@@ -293,12 +293,17 @@ void DravoMirelApi::runEvents()
     request.set_exclude(false);
     request.set_reconnect(false);
 
-    std::shared_ptr<grpc::Channel> channel = newChannel();
+    // The first channel is cut short as well: its first attempt may meet a
+    // port that never answers as well as any later one, and the first
+    // reconnection, made at once, may still find it counted as connected (a
+    // front-end that shuts down ends the stream before the connection), so
+    // that it connects again inside the stream's call.
+    int connectLimitMs = kStreamConnectLimitMs;
+    std::shared_ptr<grpc::Channel> channel = newChannel(connectLimitMs);
     std::unique_ptr<Stub> stub = mirel::Api::NewStub(channel);
 
     std::unique_lock<std::mutex> locker(m_mutex);
     int attempt = 0;
-    int connectLimitMs = kStreamConnectLimitMs;
     while (m_running) {
         // The mutex stays held from the test of m_running, through the pause
         // and the channel replacement, until the new context is recorded, so
@@ -324,8 +329,12 @@ void DravoMirelApi::runEvents()
         if (waitConnected(*channel, connectLimitMs) == GRPC_CHANNEL_READY) {
             connectLimitMs = kStreamConnectLimitMs;
             renewStuckCallChannel();
-        } else if (std::chrono::steady_clock::now() - connecting >= std::chrono::milliseconds(connectLimitMs)) {
-            // Not refused at once: the attempt ran out of time.
+        } else if (std::chrono::steady_clock::now() - connecting >= std::chrono::milliseconds(connectLimitMs / 2)) {
+            // The attempt ran out of time: a refused one fails within
+            // milliseconds. gRPC ends an attempt at its limit only to within
+            // its timers' rounding, at times a fraction of a millisecond
+            // early, so the two are told apart at half the limit, far from
+            // either.
             connectLimitMs = std::min(2 * connectLimitMs, kStreamConnectLimitMaxMs);
         }
         logRequest(QStringLiteral("events"), request);

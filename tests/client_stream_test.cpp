@@ -36,6 +36,17 @@ using clienttest::config;
 // where that would no longer tell the two apart.
 constexpr int kReopenLimitMs = 6000;
 
+// Brings the front-end back on `port`: the stream must be there soon after
+// it listens.
+void expectStreamBackSoon(int port)
+{
+    testsupport::TestFrontEnd revived(port);
+    QElapsedTimer back;
+    back.start();
+    EXPECT_TRUE(revived.waitStreams(1, 30000));
+    EXPECT_LT(back.elapsed(), kReopenLimitMs);
+}
+
 // A client whose pauses between stream attempts the test controls: attempts
 // numbered below allowed() pass at once, later ones wait.
 class GatedClient : public DravoMirelApi
@@ -224,8 +235,8 @@ constexpr bool kCallMayHangOnSilence = true;
 struct OutageRow
 {
     const char *name;
-    int silentMs; // how long a silent listener holds the port first
-    int downMs;   // then how long the port stays closed
+    bool silentFirst; // a silent listener holds the port until the stream's attempt hangs on it
+    int downMs;       // then how long the port stays closed
 };
 
 // However the front-end went away, the stream is back within a few seconds
@@ -234,12 +245,12 @@ struct OutageRow
 TEST_F(ClientTest, StreamAndCallsAreBackSoonAfterAShortOutage)
 {
     const OutageRow rows[] = {
-        {"QuickRestart", 0, 100},
-        {"RestartAfterThreeSeconds", 0, 3000},
+        {"QuickRestart", false, 100},
+        {"RestartAfterThreeSeconds", false, 3000},
         // A front-end that takes connections while it goes, or a network
         // that drops packets: the connection attempt made as the front-end
         // went away hangs, and so does the call made meanwhile.
-        {"SilentListenerFirst", 3000, 0},
+        {"SilentListenerFirst", true, 0},
     };
     for (const OutageRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -255,7 +266,7 @@ TEST_F(ClientTest, StreamAndCallsAreBackSoonAfterAShortOutage)
         away.start();
         first->stop();
         std::unique_ptr<testsupport::SilentListener> silent;
-        if (row.silentMs > 0) {
+        if (row.silentFirst) {
             silent = std::make_unique<testsupport::SilentListener>(port);
             ASSERT_TRUE(silent->isListening());
         }
@@ -267,9 +278,14 @@ TEST_F(ClientTest, StreamAndCallsAreBackSoonAfterAShortOutage)
             ASSERT_TRUE(testsupport::waitUntil(
                 [&] { return !linesStartingWith(QStringLiteral("Вызов setProgress")).isEmpty(); }));
         }
-        testsupport::waitUntil([&] { return away.elapsed() >= row.silentMs; }, row.silentMs + 5000);
         if (silent) {
-            EXPECT_GT(silent->connections(), 0);
+            // The stream's attempt and the call hang on it. Letting go of the
+            // port then, and not after a set time, keeps the stream's next
+            // attempt (its limit grown, as after any attempt that ran out of
+            // time) off it: a set time would race the attempt's limit and
+            // the pause after it.
+            const int hanging = outageCall.joinable() ? 2 : 1;
+            EXPECT_TRUE(testsupport::waitUntil([&] { return silent->connections() >= hanging; }, 5000));
             silent->stopListening();
         }
         const qint64 closed = away.elapsed();
@@ -336,13 +352,26 @@ TEST_F(ClientTest, StreamIsBackSoonAfterASilentOutageThatFollowsASlowHandshake)
     ASSERT_TRUE(first->waitStreams(1));
 
     // Five seconds before every handshake: the attempts given two and four
-    // seconds run out, the one given eight connects.
+    // seconds run out, the one given eight connects. The relay comes once
+    // the first reconnection, made at once, has been refused: that one may
+    // go over the first channel, which gRPC may still count as connected,
+    // and it would then connect inside the stream's call, where its running
+    // out of time goes unseen.
     testsupport::TestFrontEnd slow;
     first->stop();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return linesStartingWith(QStringLiteral("Ответ на events")).size() >= 2; }, 5000));
     auto relay = std::make_unique<testsupport::SlowRelay>(port, slow.port(), 5000);
     ASSERT_TRUE(relay->isListening());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return relay->connections() > 0; }, 5000));
+    QElapsedTimer road;
+    road.start();
     ASSERT_TRUE(slow.waitStreams(1, 30000));
     EXPECT_GE(relay->connections(), 3);
+    // Two seconds, a pause of one, four, one, and the five of the handshake:
+    // thirteen. An attempt whose running out of time goes unseen is given
+    // the same limit again, three seconds or more later.
+    EXPECT_LT(road.elapsed(), 14500) << "the limit did not double after every attempt that ran out of time";
 
     // The stream fails with the relay, and its next attempt, after a pause
     // of a second, hangs on the silent listener.
@@ -359,11 +388,25 @@ TEST_F(ClientTest, StreamIsBackSoonAfterASilentOutageThatFollowsASlowHandshake)
     // front-end is back, and the next one finds it a second later; given
     // the eight seconds of the slow handshake, it would hang six seconds
     // more.
-    testsupport::TestFrontEnd revived(port);
-    QElapsedTimer back;
-    back.start();
-    EXPECT_TRUE(revived.waitStreams(1, 30000));
-    EXPECT_LT(back.elapsed(), kReopenLimitMs);
+    expectStreamBackSoon(port);
+}
+
+// A port that never answers when the stream first connects (a front-end
+// going away as the checkout starts, or a network that drops packets): the
+// very first attempt is cut short as every later one is, and the stream is
+// back soon after the front-end.
+TEST_F(ClientTest, StreamIsBackSoonWhenItsFirstAttemptHangs)
+{
+    const int port = frontEnd.port();
+    frontEnd.stop();
+    testsupport::SilentListener silent(port);
+    ASSERT_TRUE(silent.isListening());
+    DravoMirelApi api;
+    api.init({QStringLiteral("EvInit")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return silent.connections() > 0; }, 5000));
+    silent.stopListening();
+
+    expectStreamBackSoon(port);
 }
 
 TEST_F(ClientTest, DefaultPauseComesBeforeTheThirdAttemptOnward)
