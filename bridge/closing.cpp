@@ -77,10 +77,17 @@ void DravoMirel::evClose(const mirel::Event &event)
         request.set_errorcause(mirel::ERROR_UNDEFINED);
         setCheckId();
     };
-    // Set once the register may have closed this receipt: from then on its
-    // hook tells whether it did.
-    bool closing = false;
+    // Set once the close has been answered as a close: a failure after that
+    // changes the answer no more.
     bool closed = false;
+    // The receipt kind is read before the second run, or for a receipt that
+    // the register closed in the first.
+    bool kindRead = false;
+    const auto readReceiptKind = [&] {
+        kindRead = true;
+        if (document && document->getReceiptKind() == 1)
+            request.set_receipt(mirel::CloseResultRequest::EMAIL);
+    };
 
     runSaleEvent(
         [&] {
@@ -123,15 +130,18 @@ void DravoMirel::evClose(const mirel::Event &event)
             // may name the register.
             document = session->getDocument();
             frNumber = -1;
-            closing = true;
             // What follows a close, also one that the register completed
-            // while the run failed afterwards.
+            // while the run failed or threw afterwards. Runs once: a failure
+            // inside it (back to forming) is not followed by it again.
             const auto completeClose = [&](bool runFailed) {
                 closed = true;
-                if (runFailed)
+                if (runFailed) {
                     answerClosed();
-                else
+                    if (!kindRead)
+                        readReceiptKind();
+                } else {
                     setCheckId();
+                }
                 try {
                     request.set_barcode(
                         receiptBarcode(frNumber, QString::fromStdString(close.barcodemask()), document).toStdString());
@@ -145,37 +155,42 @@ void DravoMirel::evClose(const mirel::Event &event)
                     exec(kBackToForming);
             };
 
-            ContextManager *contexts = Singleton<ContextManager>::getInstance();
-            if (contexts->isActive(kPayment) && !exec(kClose)) {
-                if (frNumber != -1)
-                    completeClose(true);
-                else
-                    request.set_result(mirel::CANCELED);
-                return;
-            }
-            if (document && document->getReceiptKind() == 1)
-                request.set_receipt(mirel::CloseResultRequest::EMAIL);
-
-            if (!exec(kClose)) {
-                if (frNumber != -1) {
-                    completeClose(true);
+            try {
+                ContextManager *contexts = Singleton<ContextManager>::getInstance();
+                if (contexts->isActive(kPayment) && !exec(kClose)) {
+                    if (frNumber != -1)
+                        completeClose(true);
+                    else
+                        request.set_result(mirel::CANCELED);
                     return;
                 }
-                if (MockFactory<DocumentLogic>::creator()->isBackToPaymentNeeded(false))
-                    contexts->changeContext(kPayment, false);
-                request.set_result(mirel::CANCELED);
-                return;
+                readReceiptKind();
+
+                if (!exec(kClose)) {
+                    if (frNumber != -1) {
+                        completeClose(true);
+                        return;
+                    }
+                    if (MockFactory<DocumentLogic>::creator()->isBackToPaymentNeeded(false))
+                        contexts->changeContext(kPayment, false);
+                    request.set_result(mirel::CANCELED);
+                    return;
+                }
+                completeClose(false);
+            } catch (...) {
+                // The register closed the receipt before the failure: the
+                // close goes on as after a run that failed there, and the
+                // failure then goes on to the log.
+                if (!closed && frNumber != -1)
+                    completeClose(true);
+                throw;
             }
-            completeClose(false);
         },
         false,
         [&](const EvResult *failure) {
-            if (failure) {
-                if (closed || (closing && frNumber != -1))
-                    answerClosed();
-                else
-                    failure->copyTo(request);
-            }
+            // Once answered as a close, the answer stands.
+            if (failure && !closed)
+                failure->copyTo(request);
             send();
         });
 }

@@ -194,11 +194,12 @@ TEST_F(ClosingTest, FailedCloseGoesBackToPaymentWhenTheDocumentLogicSaysSo)
     MockFactory<DocumentLogic>::reset();
 }
 
-// A run of the close may fail after the register has closed the receipt
-// (its hook named the register), in either of the two runs: the receipt is
-// closed all the same. The answer says so, as a successful close's would,
-// with the receipt's barcode, and the core goes on as after any close; a
-// receipt that the core still holds open is never taken back to payment.
+// A run of the close may fail or throw after the register has closed the
+// receipt (its hook named the register), in either of the two runs: the
+// receipt is closed all the same. The answer says so, as a successful
+// close's would, with the receipt's kind and barcode, and the core goes on as
+// after any close; a receipt that the core still holds open is never taken
+// back to payment.
 TEST_F(ClosingTest, AReceiptClosedInTheRegisterIsAnsweredClosedWhenTheRunFails)
 {
     struct BackToPayment : DocumentLogic
@@ -210,27 +211,45 @@ TEST_F(ClosingTest, AReceiptClosedInTheRegisterIsAnsweredClosedWhenTheRunFails)
     info.fd = 42;
     Singleton<FRCollection>::getInstance()->getFr(1)->setLastFiscalInfo(info);
 
+    const auto paper = mirel::CloseResultRequest::PAPER;
+    const auto email = mirel::CloseResultRequest::EMAIL;
     struct Row
     {
         const char *name;
         int failingRun;       // the run of action 137 that fails
+        bool throws;          // it fails by throwing, not by returning false
         bool registerClosed;  // the close hook fired before the failure
         bool documentClosed;  // the core has done with the document
+        int receiptKind;      // the document's; 1: by e-mail
         mirel::Result result;
+        mirel::CloseResultRequest::Receipt receipt;
         bool backToForming;   // action 149 ran after the close
         EContext::Code context;
     } rows[] = {
-        {"first run, the receipt closed", 1, true, true, mirel::OK, true, EContext::FORMING},
-        {"second run, the receipt closed", 2, true, true, mirel::OK, true, EContext::FORMING},
-        {"first run, the core still holds the receipt", 1, true, false, mirel::OK, false, EContext::CLOSE},
-        {"second run, the core still holds the receipt", 2, true, false, mirel::OK, false, EContext::CLOSE},
-        {"first run refused before the register", 1, false, false, mirel::CANCELED, false, EContext::PAYMENT},
-        {"second run refused before the register", 2, false, false, mirel::CANCELED, false, EContext::PAYMENT},
+        {"first run, the receipt closed", 1, false, true, true, 0, mirel::OK, paper, true, EContext::FORMING},
+        {"second run, the receipt closed", 2, false, true, true, 0, mirel::OK, paper, true, EContext::FORMING},
+        {"first run, the core still holds the receipt", 1, false, true, false, 0, mirel::OK, paper, false,
+         EContext::CLOSE},
+        {"second run, the core still holds the receipt", 2, false, true, false, 0, mirel::OK, paper, false,
+         EContext::CLOSE},
+        {"first run refused before the register", 1, false, false, false, 0, mirel::CANCELED, paper, false,
+         EContext::PAYMENT},
+        {"second run refused before the register", 2, false, false, false, 0, mirel::CANCELED, paper, false,
+         EContext::PAYMENT},
+        {"first run, an e-mail receipt closed", 1, false, true, true, 1, mirel::OK, email, true, EContext::FORMING},
+        {"second run, an e-mail receipt closed", 2, false, true, true, 1, mirel::OK, email, true, EContext::FORMING},
+        {"first run throws, the receipt closed", 1, true, true, true, 0, mirel::OK, paper, true, EContext::FORMING},
+        {"second run throws, the receipt closed", 2, true, true, true, 0, mirel::OK, paper, true, EContext::FORMING},
+        {"first run throws, an e-mail receipt closed", 1, true, true, true, 1, mirel::OK, email, true,
+         EContext::FORMING},
+        {"second run throws, the core still holds the receipt", 2, true, true, false, 0, mirel::OK, paper, false,
+         EContext::CLOSE},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         auto document = paidReceipt();
         document->setId(QStringLiteral("7-16"));
+        document->setReceiptKind(row.receiptKind);
         int runs = 0;
         queue()->setBehaviour(control::EActionType(137), [&](const control::Action &) {
             if (++runs < row.failingRun) {
@@ -247,12 +266,17 @@ TEST_F(ClosingTest, AReceiptClosedInTheRegisterIsAnsweredClosedWhenTheRunFails)
                 document->setStatus(EDocument::CLOSED);
                 Singleton<DocumentFacade>::getInstance()->newDocument();
             }
+            if (row.throws)
+                throw BasicException(QStringLiteral("Принтер не отвечает"));
             return false;
         });
         queue()->clearHistory();
+        thrown = false;
         const mirel::CloseResultRequest answer = close("{fiscalinfo.fd}");
         EXPECT_EQ(runs, row.failingRun);
+        EXPECT_EQ(thrown, row.throws);
         EXPECT_EQ(answer.result(), row.result);
+        EXPECT_EQ(answer.receipt(), row.receipt);
         if (row.registerClosed) {
             EXPECT_EQ(answer.error(), "");
             EXPECT_EQ(answer.errorcause(), mirel::ERROR_UNDEFINED);
@@ -265,10 +289,64 @@ TEST_F(ClosingTest, AReceiptClosedInTheRegisterIsAnsweredClosedWhenTheRunFails)
         }
         EXPECT_EQ(actions(149).size(), row.backToForming ? 1 : 0);
         EXPECT_EQ(contexts()->currentContext(), row.context);
-        if (row.registerClosed)
+        if (row.registerClosed) {
             EXPECT_FALSE(contexts()->isActive(EContext::PAYMENT)) << "a closed receipt taken back to payment";
+        }
     }
     MockFactory<DocumentLogic>::reset();
+}
+
+// Back to forming, after the close has been answered, fails: the answer that
+// the close built is the one sent, and back to forming is not tried again.
+TEST_F(ClosingTest, AFailureAfterTheCloseWasAnsweredLeavesTheAnswer)
+{
+    FiscalInfo info;
+    info.fd = 42;
+    Singleton<FRCollection>::getInstance()->getFr(1)->setLastFiscalInfo(info);
+    struct Row
+    {
+        const char *name;
+        std::function<bool(const QSharedPointer<SaleDocument> &)> close; // the second run of action 137
+        mirel::Result result;
+        const char *error;
+    } rows[] = {
+        {"closed", [](const QSharedPointer<SaleDocument> &) { return closeInRegister(); }, mirel::OK, ""},
+        {"register failed, then closed",
+         [](const QSharedPointer<SaleDocument> &) { dispatch(43); return closeInRegister(); }, mirel::ERROR,
+         "checkCloseError"},
+        {"refused after the register closed it",
+         [](const QSharedPointer<SaleDocument> &document) {
+             closeInRegister();
+             document->setStatus(EDocument::CLOSED);
+             return false;
+         },
+         mirel::OK, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto document = paidReceipt();
+        document->setId(QStringLiteral("7-17"));
+        int runs = 0;
+        queue()->setBehaviour(control::EActionType(137), [&](const control::Action &) {
+            if (++runs == 1) {
+                contexts()->changeContext(EContext::CLOSE, false);
+                return true;
+            }
+            return row.close(document);
+        });
+        queue()->setBehaviour(control::EActionType(149), [](const control::Action &) -> bool {
+            throw BasicException(QStringLiteral("Документ не найден"));
+        });
+        queue()->clearHistory();
+        thrown = false;
+        const mirel::CloseResultRequest answer = close("{fiscalinfo.fd}");
+        EXPECT_TRUE(thrown) << "the failure goes on to the log";
+        EXPECT_EQ(answer.result(), row.result);
+        EXPECT_EQ(answer.error(), row.error);
+        EXPECT_EQ(answer.checkid(), "7-17");
+        EXPECT_EQ(answer.barcode(), "42");
+        EXPECT_EQ(actions(149).size(), 1);
+    }
 }
 
 TEST_F(ClosingTest, OutsidePaymentTheCloseRunsOnceAndAFailedFirstStepStops)
