@@ -18,6 +18,7 @@
 #include <uncloseddocumentlogic.h>
 
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -376,6 +377,40 @@ INSTANTIATE_TEST_SUITE_P(StartingStates, CancelledAddTest, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<CancelledAddCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// While the listener's dialog on an added position waits, the checkout goes
+// on: another add puts goods on the receipt that the first add opened. The
+// first add's cancellation takes only its own position off; the receipt
+// stays open with the other goods, on disk too, and the next add goes on it.
+TEST_F(SaleCoreTest, CancelledAddLeavesOpenTheReceiptThatOtherGoodsWentOnMeanwhile)
+{
+    ContextManager *contexts = Singleton<ContextManager>::getInstance();
+    contexts->changeContext(EContext::MAIN_MENU, true);
+    const QList<EContext::Code> stack = contexts->contextStack();
+    bool waiting = true;
+    listener.on.insert(18, [&](const Event &) {
+        if (!std::exchange(waiting, false))
+            return;
+        ASSERT_TRUE(add(QStringLiteral("4600000000011")));
+        throw InactivityTimeout(QStringLiteral("Вызов отменен"));
+    });
+
+    EXPECT_THROW(add(QStringLiteral("4600000000059")), InactivityTimeout);
+
+    const QSharedPointer<AbstractDocument> receipt = document();
+    EXPECT_TRUE(receipt->isOpen());
+    ASSERT_EQ(receipt->getGoodsItems().size(), 1);
+    EXPECT_EQ(receipt->getGoodsItems().at(0)->getName(), QStringLiteral("Хлеб"));
+    EXPECT_EQ(contexts->contextStack(), stack + QList<EContext::Code>{EContext::FORMING});
+    const QSharedPointer<AbstractDocument> stored = UnclosedDocumentLogic::load();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->getGoodsItems().size(), 1);
+
+    listener.on.clear();
+    ASSERT_TRUE(add(QStringLiteral("4600000000059")));
+    EXPECT_EQ(document().data(), receipt.data());
+    EXPECT_EQ(receipt->getGoodsItems().size(), 2);
+}
 
 // --- weighed goods in a tare ---
 

@@ -282,8 +282,9 @@ bool addGoods(const control::Action &action)
         // A receipt that this add opened is not left open and empty, in
         // forming or on disk for the next start to take up: the checkout is
         // as before the add. The queue rewrites the stored copy once the
-        // action is over.
-        if (undoOpen)
+        // action is over. One that something else went on meanwhile (an add
+        // made while the listener's dialog waited) stays open as it is.
+        if (undoOpen && isBlankReceipt(document))
             undoOpen();
         throw;
     }
