@@ -8,6 +8,7 @@
 #include <basicexception.h>
 #include <choiceparams.h>
 #include <dialog.h>
+#include <documentcardrecord.h>
 #include <mockfactory.h>
 #include <singleton.h>
 
@@ -231,6 +232,66 @@ TEST_F(PromptTest, DialogClosedBeforeItsCallGoesOutIsNeitherShownNorAnswered)
     EXPECT_FALSE(answeredLate) << "the closed dialog was shown on the front-end";
     EXPECT_TRUE(confirmationsPosted().isEmpty());
     EXPECT_TRUE(Dialog::pendingDialogs().isEmpty());
+}
+
+// The same close, before the call goes out, for every kind of dialog that
+// the core can close: each call is withdrawn, so the front-end shows nothing
+// that a customer could still answer, and no answer reaches the core.
+TEST_F(PromptTest, EveryKindOfDialogClosedBeforeItsCallGoesOutIsNeitherShownNorAnswered)
+{
+    auto card = QSharedPointer<DocumentCardRecord>::create();
+    card->setName(QStringLiteral("Клубная карта"));
+    struct Row
+    {
+        const char *method;
+        int code;
+        QVariantMap args;
+    } rows[] = {
+        {"message", 77, {}},
+        {"choice", 78, {}},
+        {"multiChoice", 133, {}},
+        {"input", 81, {}},
+        {"textInput", 80, {}},
+        {"text", 118, {}},
+        {"table", 85, {}},
+        {"pickList", 143, {}},
+        {"payWithBonus", 176, {{"canInputBonusForSpend", true}, {"card", QVariant::fromValue(card)}}},
+        {"identifyClient", 175, {}},
+    };
+    const int id = 12;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.method);
+        sandbox.frontEnd.clearCalls();
+        sandbox.frontEnd.hold(row.method);
+        // A customer who answers what is on the screen, a while later.
+        bool answeredLate = false;
+        QTimer late;
+        late.setSingleShot(true);
+        QObject::connect(&late, &QTimer::timeout, &late, [&] {
+            if (sandbox.frontEnd.heldCount(row.method) == 0)
+                return;
+            answeredLate = true;
+            sandbox.frontEnd.release(row.method);
+        });
+        late.start(testsupport::scaled(2000));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this, id] { bridge.handleEvent(Event(180, {{"dialogId", id}})); },
+            Qt::QueuedConnection);
+        Singleton<ActionQueueController>::getInstance()->clearHistory();
+        QVariantMap args = row.args;
+        args.insert(QStringLiteral("dialogId"), id);
+
+        EXPECT_THROW(bridge.handleEvent(Event(row.code, args)), InactivityTimeout);
+
+        EXPECT_FALSE(answeredLate) << "the closed dialog was shown on the front-end";
+        EXPECT_TRUE(testsupport::waitUntil([&] { return sandbox.frontEnd.heldCount(row.method) == 0; }, 2000));
+        late.stop();
+        EXPECT_EQ(lastRequest<mirel::CancelCallRequest>("cancelCall").callid(), id);
+        testsupport::processQueued();
+        for (const control::Action &action : Singleton<ActionQueueController>::getInstance()->history())
+            EXPECT_FALSE(action.getActionType() >= 158 && action.getActionType() <= 160) << "an answer was posted";
+        EXPECT_TRUE(Dialog::pendingDialogs().isEmpty());
+    }
 }
 
 // Dialog ids are the core's, and it may use one again once its dialog is
