@@ -67,16 +67,6 @@ void DravoMirel::evClose(const mirel::Event &event)
         }
     };
     QSharedPointer<AbstractDocument> document;
-    const auto setCheckId = [&] { request.set_checkid(document ? document->getId().toStdString() : std::string()); };
-    // The answer for a receipt that the register closed before the close
-    // failed: the failure no longer says anything about the receipt, and the
-    // front-end must not take it for an open one.
-    const auto answerClosed = [&] {
-        request.set_result(mirel::OK);
-        request.clear_error();
-        request.set_errorcause(mirel::ERROR_UNDEFINED);
-        setCheckId();
-    };
     // Set once the close has been answered as a close: a failure after that
     // changes the answer no more.
     bool closed = false;
@@ -136,12 +126,16 @@ void DravoMirel::evClose(const mirel::Event &event)
             const auto completeClose = [&](bool runFailed) {
                 closed = true;
                 if (runFailed) {
-                    answerClosed();
+                    // The failure came after the register had closed the
+                    // receipt: it no longer says anything about the receipt,
+                    // and the front-end must not take it for an open one.
+                    request.set_result(mirel::OK);
+                    request.clear_error();
+                    request.set_errorcause(mirel::ERROR_UNDEFINED);
                     if (!kindRead)
                         readReceiptKind();
-                } else {
-                    setCheckId();
                 }
+                request.set_checkid(document ? document->getId().toStdString() : std::string());
                 try {
                     request.set_barcode(
                         receiptBarcode(frNumber, QString::fromStdString(close.barcodemask()), document).toStdString());
