@@ -174,9 +174,20 @@ void DravoMirel::evClose(const mirel::Event &event)
             } catch (...) {
                 // The register closed the receipt before the failure: the
                 // close goes on as after a run that failed there, and the
-                // failure then goes on to the log.
-                if (!closed && frNumber != -1)
+                // failure then goes on to the log. Completing the close may
+                // fail as well, and only the last failure goes on: this one,
+                // with the receipt's story in it, is logged first.
+                if (!closed && frNumber != -1) {
+                    QString failure = QStringLiteral("неизвестная ошибка");
+                    try {
+                        throw;
+                    } catch (const std::exception &e) {
+                        failure = exceptionText(e, false);
+                    } catch (...) {
+                    }
+                    logger->error(QStringLiteral("Ошибка закрытия чека после его закрытия в ФР: %1").arg(failure));
                     completeClose(true);
+                }
                 throw;
             }
         },

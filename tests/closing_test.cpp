@@ -298,6 +298,8 @@ TEST_F(ClosingTest, AReceiptClosedInTheRegisterIsAnsweredClosedWhenTheRunFails)
 
 // Back to forming, after the close has been answered, fails: the answer that
 // the close built is the one sent, and back to forming is not tried again.
+// A run that failed first has its own failure in the log as well: only back
+// to forming's goes on.
 TEST_F(ClosingTest, AFailureAfterTheCloseWasAnsweredLeavesTheAnswer)
 {
     FiscalInfo info;
@@ -309,21 +311,30 @@ TEST_F(ClosingTest, AFailureAfterTheCloseWasAnsweredLeavesTheAnswer)
         std::function<bool(const QSharedPointer<SaleDocument> &)> close; // the second run of action 137
         mirel::Result result;
         const char *error;
+        const char *runFailure; // the run's own failure, which the log must hold; "" for none
     } rows[] = {
-        {"closed", [](const QSharedPointer<SaleDocument> &) { return closeInRegister(); }, mirel::OK, ""},
+        {"closed", [](const QSharedPointer<SaleDocument> &) { return closeInRegister(); }, mirel::OK, "", ""},
         {"register failed, then closed",
          [](const QSharedPointer<SaleDocument> &) { dispatch(43); return closeInRegister(); }, mirel::ERROR,
-         "checkCloseError"},
+         "checkCloseError", ""},
         {"refused after the register closed it",
          [](const QSharedPointer<SaleDocument> &document) {
              closeInRegister();
              document->setStatus(EDocument::CLOSED);
              return false;
          },
-         mirel::OK, ""},
+         mirel::OK, "", ""},
+        {"failure after the register closed it",
+         [](const QSharedPointer<SaleDocument> &document) -> bool {
+             closeInRegister();
+             document->setStatus(EDocument::CLOSED);
+             throw BasicException(QStringLiteral("Принтер не отвечает"));
+         },
+         mirel::OK, "", "Принтер не отвечает"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
+        sandbox.log.clear();
         auto document = paidReceipt();
         document->setId(QStringLiteral("7-17"));
         int runs = 0;
@@ -346,6 +357,9 @@ TEST_F(ClosingTest, AFailureAfterTheCloseWasAnsweredLeavesTheAnswer)
         EXPECT_EQ(answer.checkid(), "7-17");
         EXPECT_EQ(answer.barcode(), "42");
         EXPECT_EQ(actions(149).size(), 1);
+        if (*row.runFailure) {
+            EXPECT_EQ(sandbox.log.count(QString::fromUtf8(row.runFailure)), 1) << sandbox.log.dump();
+        }
     }
 }
 
