@@ -379,18 +379,42 @@ INSTANTIATE_TEST_SUITE_P(StartingStates, CancelledAddTest, ::testing::ValuesIn(k
                          });
 
 // While the listener's dialog on an added position waits, the checkout goes
-// on: another add puts goods on the receipt that the first add opened. The
-// first add's cancellation takes only its own position off; the receipt
-// stays open with the other goods, on disk too, and the next add goes on it.
-TEST_F(SaleCoreTest, CancelledAddLeavesOpenTheReceiptThatOtherGoodsWentOnMeanwhile)
+// on: another add puts goods on the receipt that the first add opened, or
+// the receipt is cancelled and another add opens a new one with goods. The
+// first add's cancellation takes only its own position off; the receipt with
+// the other goods stays open and current, in forming and on disk, and the
+// next add goes on it.
+struct MeanwhileCase
+{
+    const char *name;
+    bool cancelFirst; // the first add's receipt is cancelled before the other add
+
+    friend std::ostream &operator<<(std::ostream &out, const MeanwhileCase &c) { return out << c.name; }
+};
+
+const MeanwhileCase kMeanwhileCases[] = {
+    {"OtherGoodsOnTheSameReceipt", false},
+    {"NewReceiptAfterACancel", true},
+};
+
+class CancelledAddMeanwhileTest : public SaleCoreTest, public ::testing::WithParamInterface<MeanwhileCase>
+{
+};
+
+TEST_P(CancelledAddMeanwhileTest, LeavesOpenTheReceiptThatOtherGoodsWentOn)
 {
     ContextManager *contexts = Singleton<ContextManager>::getInstance();
     contexts->changeContext(EContext::MAIN_MENU, true);
     const QList<EContext::Code> stack = contexts->contextStack();
+    QSharedPointer<AbstractDocument> first;
     bool waiting = true;
     listener.on.insert(18, [&](const Event &) {
         if (!std::exchange(waiting, false))
             return;
+        first = document();
+        if (GetParam().cancelFirst) {
+            ASSERT_TRUE(queue()->exec(control::Action(124, {{QStringLiteral("notAskConfirm"), true}})));
+        }
         ASSERT_TRUE(add(QStringLiteral("4600000000011")));
         throw InactivityTimeout(QStringLiteral("Вызов отменен"));
     });
@@ -398,6 +422,9 @@ TEST_F(SaleCoreTest, CancelledAddLeavesOpenTheReceiptThatOtherGoodsWentOnMeanwhi
     EXPECT_THROW(add(QStringLiteral("4600000000059")), InactivityTimeout);
 
     const QSharedPointer<AbstractDocument> receipt = document();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(receipt.data() == first.data(), !GetParam().cancelFirst);
+    EXPECT_EQ(first->isOpen(), !GetParam().cancelFirst) << "a cancelled receipt open again";
     EXPECT_TRUE(receipt->isOpen());
     ASSERT_EQ(receipt->getGoodsItems().size(), 1);
     EXPECT_EQ(receipt->getGoodsItems().at(0)->getName(), QStringLiteral("Хлеб"));
@@ -411,6 +438,11 @@ TEST_F(SaleCoreTest, CancelledAddLeavesOpenTheReceiptThatOtherGoodsWentOnMeanwhi
     EXPECT_EQ(document().data(), receipt.data());
     EXPECT_EQ(receipt->getGoodsItems().size(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, CancelledAddMeanwhileTest, ::testing::ValuesIn(kMeanwhileCases),
+                         [](const ::testing::TestParamInfo<MeanwhileCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- weighed goods in a tare ---
 

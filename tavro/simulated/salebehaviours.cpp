@@ -283,8 +283,10 @@ bool addGoods(const control::Action &action)
         // forming or on disk for the next start to take up: the checkout is
         // as before the add. The queue rewrites the stored copy once the
         // action is over. One that something else went on meanwhile (an add
-        // made while the listener's dialog waited) stays open as it is.
-        if (undoOpen && isBlankReceipt(document))
+        // made while the listener's dialog waited) stays open as it is, and
+        // one that is no longer the session's (cancelled meanwhile, another
+        // receipt current now) is that other receipt's business.
+        if (undoOpen && isBlankReceipt(document) && Singleton<Session>::getInstance()->getDocument() == document)
             undoOpen();
         throw;
     }
