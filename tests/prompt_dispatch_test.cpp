@@ -6,11 +6,15 @@
 #include <actionqueuecontroller.h>
 #include <activitynotifier.h>
 #include <basicexception.h>
+#include <choicelistparams.h>
 #include <choiceparams.h>
 #include <dialog.h>
 #include <documentcardrecord.h>
+#include <inputtextparams.h>
 #include <mockfactory.h>
+#include <saledocument.h>
 #include <singleton.h>
+#include <tmc.h>
 
 #include "dialogs.pb.h"
 
@@ -234,33 +238,57 @@ TEST_F(PromptTest, DialogClosedBeforeItsCallGoesOutIsNeitherShownNorAnswered)
     EXPECT_TRUE(Dialog::pendingDialogs().isEmpty());
 }
 
-// The same close, before the call goes out, for every kind of dialog that
-// the core can close: each call is withdrawn, so the front-end shows nothing
-// that a customer could still answer, and no answer reaches the core.
+// The same close, before the call goes out, for every event that the bridge
+// shows as a dialog call, each through its own handler: each call is
+// withdrawn, so the front-end shows nothing that a customer could still
+// answer, and no answer reaches the core.
 TEST_F(PromptTest, EveryKindOfDialogClosedBeforeItsCallGoesOutIsNeitherShownNorAnswered)
 {
     auto card = QSharedPointer<DocumentCardRecord>::create();
     card->setName(QStringLiteral("Клубная карта"));
+    InputTextParams codeEntry;
+    codeEntry.inputRequest = true;
+    auto goods = QSharedPointer<Tmc>::create();
+    goods->setName(QStringLiteral("Яблоки"));
+    goods->setIndexPrices({{1, 89.90, "Обычная"}, {2, 79.90, "По карте"}});
+    ChoiceListParams fruit;
+    fruit.title = tr::Tr(QStringLiteral("undefined"), QStringLiteral("Фрукты"));
+    fruit.rows = {QVariantList{1, QStringLiteral("Яблоки")}, QVariantList{2, QStringLiteral("Груши")}};
+    auto receipt = QSharedPointer<SaleDocument>::create();
     struct Row
     {
+        const char *name;
         const char *method;
         int code;
         QVariantMap args;
+        bool throws = true; // the call throws when withdrawn; the payment QR returns
     } rows[] = {
-        {"message", 77, {}},
-        {"choice", 78, {}},
-        {"multiChoice", 133, {}},
-        {"input", 81, {}},
-        {"textInput", 80, {}},
-        {"text", 118, {}},
-        {"table", 85, {}},
-        {"pickList", 143, {}},
-        {"payWithBonus", 176, {{"canInputBonusForSpend", true}, {"card", QVariant::fromValue(card)}}},
-        {"identifyClient", 175, {}},
+        {"message", "message", 77, {}},
+        {"choice", "choice", 78, {}},
+        {"text entry", "textInput", 80, {}},
+        {"code entry", "input", 80, {{"params", QVariant::fromValue(codeEntry)}}},
+        {"barcode scan", "input", 81, {}},
+        {"scan, second code", "input", 82, {}},
+        {"card entry", "input", 83, {}},
+        {"card entry, second code", "input", 84, {}},
+        {"shift choice", "table", 85, {}},
+        {"document choice", "table", 86, {}},
+        {"document view", "text", 87, {{"document", QVariant::fromValue(receipt.staticCast<AbstractDocument>())}}},
+        {"access test", "textInput", 97, {}},
+        {"price choice", "table", 112, {{"tmc", QVariant::fromValue(goods)}}},
+        {"about the program", "text", 118, {}},
+        {"text view", "text", 119, {}},
+        {"simple choice", "multiChoice", 133, {}},
+        {"choice list", "table", 134, {{"params", QVariant::fromValue(fruit)}}},
+        {"pick list", "pickList", 143, {}},
+        {"client identification", "identifyClient", 175, {}},
+        {"bonus payment", "payWithBonus", 176, {{"canInputBonusForSpend", true}, {"card", QVariant::fromValue(card)}}},
+        {"payment QR", "showPaymentQr", 179, {}, false},
+        {"report choice", "table", 201, {}},
     };
     const int id = 12;
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.method);
+        SCOPED_TRACE(row.name);
         sandbox.frontEnd.clearCalls();
         sandbox.frontEnd.hold(row.method);
         // A customer who answers what is on the screen, a while later.
@@ -281,7 +309,11 @@ TEST_F(PromptTest, EveryKindOfDialogClosedBeforeItsCallGoesOutIsNeitherShownNorA
         QVariantMap args = row.args;
         args.insert(QStringLiteral("dialogId"), id);
 
-        EXPECT_THROW(bridge.handleEvent(Event(row.code, args)), InactivityTimeout);
+        if (row.throws) {
+            EXPECT_THROW(bridge.handleEvent(Event(row.code, args)), InactivityTimeout);
+        } else {
+            EXPECT_NO_THROW(bridge.handleEvent(Event(row.code, args)));
+        }
 
         EXPECT_FALSE(answeredLate) << "the closed dialog was shown on the front-end";
         EXPECT_TRUE(testsupport::waitUntil([&] { return sandbox.frontEnd.heldCount(row.method) == 0; }, 2000));
