@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -94,6 +95,28 @@ private:
     std::condition_variable m_changed;
     int m_allowed = INT_MAX;      // guarded by m_mutex
     std::vector<int> m_attempts; // guarded by m_mutex
+};
+
+// A client that makes its stream attempts one after the other, without the
+// pause between them, while `pausing` is false.
+class PauseSwitchClient : public DravoMirelApi
+{
+public:
+    ~PauseSwitchClient() override
+    {
+        // The stream thread calls waitReconnect(): it must have ended
+        // before this part of the object goes.
+        stopEvents();
+    }
+
+    std::atomic<bool> pausing{true};
+
+protected:
+    void waitReconnect(int attempt) override
+    {
+        if (pausing)
+            DravoMirelApi::waitReconnect(attempt);
+    }
 };
 
 // Receives the client's events on the main thread, as the bridge does.
@@ -347,7 +370,7 @@ TEST_F(ClientTest, StreamIsBackSoonAfterASilentOutageThatFollowsASlowHandshake)
     auto first = std::make_unique<testsupport::TestFrontEnd>();
     const int port = first->port();
     config()->setValue(QStringLiteral("DravoMirel:address"), first->address());
-    DravoMirelApi api;
+    PauseSwitchClient api;
     api.init({QStringLiteral("EvInit")});
     ASSERT_TRUE(first->waitStreams(1));
 
@@ -357,24 +380,41 @@ TEST_F(ClientTest, StreamIsBackSoonAfterASilentOutageThatFollowsASlowHandshake)
     // go over the first channel, which gRPC may still count as connected,
     // and it would then connect inside the stream's call, where its running
     // out of time goes unseen.
+    //
+    // A channel that failed tries again on a connection of its own (at once
+    // after an attempt that ran out of time, a second or so after a refused
+    // one), which the relay holds as well until the stream drops that
+    // channel for the next attempt's. Without the pause between attempts the
+    // channel goes within milliseconds, far from any attempt given its limit.
     testsupport::TestFrontEnd slow;
+    api.pausing = false;
     first->stop();
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return linesStartingWith(QStringLiteral("Ответ на events")).size() >= 2; }, 5000));
     auto relay = std::make_unique<testsupport::SlowRelay>(port, slow.port(), 5000);
     ASSERT_TRUE(relay->isListening());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return relay->connections() > 0; }, 5000));
-    QElapsedTimer road;
-    road.start();
     ASSERT_TRUE(slow.waitStreams(1, 30000));
-    EXPECT_GE(relay->connections(), 3);
-    // Two seconds, a pause of one, four, one, and the five of the handshake:
-    // thirteen. An attempt whose running out of time goes unseen is given
-    // the same limit again, three seconds or more later.
-    EXPECT_LT(road.elapsed(), 14500) << "the limit did not double after every attempt that ran out of time";
+    // What the client gave each attempt, as the relay saw it give up: two
+    // seconds, then four; the third, given eight, outlasts the handshake.
+    // An attempt whose running out of time goes unseen is given the same
+    // limit as the one before, at any speed of the machine.
+    std::vector<int> ranOut;
+    std::string road;
+    for (int held : relay->givenUpAfterMs()) {
+        road += std::to_string(held) + " ms, ";
+        if (held >= 1000) // half the first limit; a dropped channel's connection ends within milliseconds
+            ranOut.push_back(held);
+    }
+    SCOPED_TRACE("connections given up after " + road + "then one relayed");
+    for (size_t i = 1; i < ranOut.size(); ++i) {
+        EXPECT_GE(ranOut[i], ranOut[i - 1] * 3 / 2)
+            << "the limit did not double after attempt " << i << " ran out of time";
+    }
+    EXPECT_EQ(ranOut.size(), 2u);
 
     // The stream fails with the relay, and its next attempt, after a pause
     // of a second, hangs on the silent listener.
+    api.pausing = true;
     QElapsedTimer away;
     away.start();
     relay.reset();

@@ -34,6 +34,12 @@ SlowRelay::~SlowRelay()
     }
 }
 
+std::vector<int> SlowRelay::givenUpAfterMs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_givenUpAfterMs;
+}
+
 // Moves what `from` has to `to`; false once either side is done.
 bool SlowRelay::pump(int from, int to)
 {
@@ -55,7 +61,7 @@ void SlowRelay::run()
     while (!m_stop) {
         const auto now = std::chrono::steady_clock::now();
         for (Pair &pair : m_pairs) {
-            if (pair.target >= 0 || now < pair.relayAt)
+            if (pair.target >= 0 || now < pair.acceptedAt + m_hold)
                 continue;
             pair.target = ::socket(AF_INET, SOCK_STREAM, 0);
             const sockaddr_in target = loopbackAddress(m_targetPort);
@@ -65,19 +71,38 @@ void SlowRelay::run()
             }
         }
 
-        // The listener first, then both ends of every pair that relays.
+        // The listener first, then both ends of every pair that relays, and
+        // the client's end of every pair still held: its first bytes wait
+        // there unread, so only its hanging up is watched for.
         std::vector<pollfd> entries{{m_socket, POLLIN, 0}};
         for (const Pair &pair : m_pairs) {
-            if (pair.client >= 0 && pair.target >= 0) {
+            if (pair.client < 0)
+                continue;
+            if (pair.target >= 0) {
                 entries.push_back({pair.client, POLLIN, 0});
                 entries.push_back({pair.target, POLLIN, 0});
+            } else {
+                entries.push_back({pair.client, POLLRDHUP, 0});
             }
         }
         if (::poll(entries.data(), entries.size(), 20) > 0) {
             size_t entry = 1;
             for (Pair &pair : m_pairs) {
-                if (pair.client < 0 || pair.target < 0)
+                if (pair.client < 0)
                     continue;
+                if (pair.target < 0) {
+                    if (entries[entry++].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+                        const auto held = std::chrono::steady_clock::now() - pair.acceptedAt;
+                        {
+                            std::lock_guard<std::mutex> lock(m_mutex);
+                            m_givenUpAfterMs.push_back(
+                                int(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()));
+                        }
+                        ::close(pair.client);
+                        pair.client = -1;
+                    }
+                    continue;
+                }
                 const pollfd &client = entries[entry++];
                 const pollfd &target = entries[entry++];
                 const bool open = (!client.revents || pump(pair.client, pair.target))
@@ -90,7 +115,7 @@ void SlowRelay::run()
             if (entries[0].revents & POLLIN) {
                 const int connection = ::accept(m_socket, nullptr, nullptr);
                 if (connection >= 0) {
-                    m_pairs.push_back({connection, -1, std::chrono::steady_clock::now() + m_hold});
+                    m_pairs.push_back({connection, -1, std::chrono::steady_clock::now()});
                     ++m_connections;
                 }
             }

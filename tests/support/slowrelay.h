@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace testsupport {
  * connection to 127.0.0.1:`targetPort`, but only `holdMs` after accepting
  * it; until then the client hears nothing, as from a front-end on a loaded
  * machine whose TLS handshake is late. Bytes then go both ways until either
- * side closes. The certificate the client sees is the target's own.
+ * side closes. The certificate the client sees is the target's own. A client
+ * that closes a connection while it is held has given up on it: the relay
+ * records after how long.
  *
  * Everything runs on one thread of its own; the destructor stops it and
  * closes every connection.
@@ -26,6 +29,11 @@ public:
     bool isListening() const { return m_listening; }
     // Connections accepted so far.
     int connections() const { return m_connections; }
+    // For each connection that the client closed while it was still held,
+    // in order: how long the relay had held it, in milliseconds. A client
+    // that gives up on a connection attempt after its time limit shows the
+    // limit here.
+    std::vector<int> givenUpAfterMs() const;
 
 private:
     SlowRelay(const SlowRelay &) = delete;
@@ -35,7 +43,7 @@ private:
     {
         int client = -1;
         int target = -1; // -1 while held
-        std::chrono::steady_clock::time_point relayAt;
+        std::chrono::steady_clock::time_point acceptedAt;
     };
 
     void run();
@@ -47,6 +55,8 @@ private:
     bool m_listening = false;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
+    mutable std::mutex m_mutex;
+    std::vector<int> m_givenUpAfterMs; // guarded by m_mutex
     std::vector<Pair> m_pairs; // used by m_thread only, then by the destructor
     std::thread m_thread;
 };
