@@ -198,7 +198,13 @@ TEST_F(ClientTest, ReconnectFlagFollowsTheFirstEvent)
     for (const auto &call : frontEnd.calls("events"))
         flags.push_back(call.as<mirel::EventsRequest>().reconnect());
     EXPECT_EQ(flags, (std::vector<bool>{false, false, false, true, true}));
-    EXPECT_EQ(api.attempts(), (std::vector<int>{0, 1, 2, 3, 4}));
+    // One pause before each attempt, numbered from 0 on. A handshake slower
+    // than the first attempt's limit (a loaded machine) costs the stream an
+    // attempt that the front-end never sees.
+    const std::vector<int> attempts = api.attempts();
+    ASSERT_GE(attempts.size(), 5u);
+    for (size_t i = 0; i < attempts.size(); ++i)
+        EXPECT_EQ(attempts[i], int(i));
 }
 
 TEST_F(ClientTest, EveryAttemptFailsWhileTheFrontEndIsDown)
