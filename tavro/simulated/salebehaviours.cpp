@@ -93,7 +93,9 @@ bool isBlankReceipt(const QSharedPointer<AbstractDocument> &document)
 // `undo`, when given, is set to what puts the checkout back as this call
 // found it (the current document not open, the forming context it entered
 // left again), for an add that fails once the receipt is open; it stays
-// empty when the receipt was open already.
+// empty when the receipt was open already. It does nothing once the receipt
+// is no longer the session's document (cancelled meanwhile, another receipt
+// current now): the checkout is then that other receipt's business.
 QSharedPointer<AbstractDocument> openReceipt(std::function<void()> *undo = nullptr)
 {
     Session *session = Singleton<Session>::getInstance();
@@ -115,8 +117,10 @@ QSharedPointer<AbstractDocument> openReceipt(std::function<void()> *undo = nullp
         contexts->changeContext(EContext::FORMING, true);
     if (undo) {
         *undo = [session, before, document, entersForming] {
+            if (session->getDocument() != document)
+                return;
             document->setStatus(EDocument::CLOSED);
-            if (before && session->getDocument() == document)
+            if (before)
                 session->setDocument(before);
             ContextManager *contexts = Singleton<ContextManager>::getInstance();
             if (entersForming && contexts->currentContext() == EContext::FORMING)
@@ -283,10 +287,8 @@ bool addGoods(const control::Action &action)
         // forming or on disk for the next start to take up: the checkout is
         // as before the add. The queue rewrites the stored copy once the
         // action is over. One that something else went on meanwhile (an add
-        // made while the listener's dialog waited) stays open as it is, and
-        // one that is no longer the session's (cancelled meanwhile, another
-        // receipt current now) is that other receipt's business.
-        if (undoOpen && isBlankReceipt(document) && Singleton<Session>::getInstance()->getDocument() == document)
+        // made while the listener's dialog waited) stays open as it is.
+        if (undoOpen && isBlankReceipt(document))
             undoOpen();
         throw;
     }
